@@ -1,0 +1,43 @@
+// The demo: parses the host options, picks the back end, runs the show.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "app/sequence.h"
+#include "host/host.h"
+
+namespace {
+
+bool has_display() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HostOptions options;
+    std::string error;
+    bool help = false;
+    if (!parse_host_options(argc, argv, options, error, help)) {
+        std::cerr << "demo: " << error << "\n" << host_options_help();
+        return 2;
+    }
+    if (help) {
+        std::cout << host_options_help();
+        return 0;
+    }
+    options.exe_dir = executable_dir(argv[0]);
+    if (!options.fast && options.record_file.empty() && !has_display()) {
+        options.record_file = (std::filesystem::path(options.exe_dir) / "show.mkv").string();
+        std::cout << "No display: recording the show instead, to " << options.record_file << "\n";
+    }
+    try {
+        auto host = make_host(options);
+        return run_demo(*host, show_sequence());
+    } catch (const std::exception& e) {
+        std::cerr << "demo: " << e.what() << "\n";
+        return 1;
+    }
+}

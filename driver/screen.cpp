@@ -1,0 +1,105 @@
+#include "driver/screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char RENDER_BUFFER_SHORTAGE[] = " Pas assez de memoire pour reserver le buffer video...\r\n$";
+
+inline uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+}  // namespace
+
+void init_screen(Demo& demo) {
+    demo.host.set_mode_13h();
+    const AllocResult block = demo.host.allocate_block(SCREEN_BYTES);
+    if (!block.ok) demo.host.quit_with_message(RENDER_BUFFER_SHORTAGE);
+    demo.render_buffer = block.address;
+    std::memset(demo.render_buffer, 0, SCREEN_BYTES);
+}
+
+void set_palette(Demo& demo, uint8_t first, int count, const uint8_t* rgb) {
+    demo.host.write_dac(first, rgb, count);
+}
+
+void show_picture(Demo& demo) { std::memcpy(demo.host.screen(), demo.picture_buffer, SCREEN_BYTES); }
+
+// The frame moves in 32-bit groups from the last group down to the first,
+// the copy out and the refill in one pass.
+void copy_and_refill(uint8_t* screen, uint8_t* render, const uint8_t* picture) {
+    for (int i = SCREEN_BYTES - 4; i >= 0; i -= 4) {
+        store32(screen + i, load32(render + i));
+        store32(render + i, load32(picture + i));
+    }
+}
+
+void copy_and_clear(uint8_t* screen, uint8_t* render) {
+    for (int i = SCREEN_BYTES - 4; i >= 0; i -= 4) {
+        store32(screen + i, load32(render + i));
+        store32(render + i, 0);
+    }
+}
+
+void double_and_clear(uint8_t* screen, uint8_t* source) {
+    for (int r = 0; r < 100; ++r) {
+        uint8_t* row = source + r * 160;
+        uint8_t* out0 = screen + (2 * r) * SCREEN_WIDTH;
+        uint8_t* out1 = out0 + SCREEN_WIDTH;
+        for (int c = 0; c < 160; c += 4) {
+            const uint32_t four = load32(row + c);
+            // Little-endian: pixel c is the low byte.
+            const uint64_t p0 = four & 0xFF, p1 = (four >> 8) & 0xFF, p2 = (four >> 16) & 0xFF, p3 = four >> 24;
+            const uint64_t eight = (p0 | p0 << 8) | (p1 | p1 << 8) << 16 | (p2 | p2 << 8) << 32 | (p3 | p3 << 8) << 48;
+            std::memcpy(out0 + 2 * c, &eight, 8);
+            std::memcpy(out1 + 2 * c, &eight, 8);
+            store32(row + c, 0);
+        }
+    }
+}
+
+void present_with_background(Demo& demo) {
+    copy_and_refill(demo.host.screen(), demo.render_buffer, demo.picture_buffer);
+}
+
+void present_and_clear(Demo& demo) { copy_and_clear(demo.host.screen(), demo.render_buffer); }
+
+void present_doubled(Demo& demo, uint8_t* source) { double_and_clear(demo.host.screen(), source); }
+
+void clear_screen_and_render_buffer(Demo& demo) {
+    std::memset(demo.host.screen(), 0, SCREEN_BYTES);
+    std::memset(demo.render_buffer, 0, SCREEN_BYTES);
+}
+
+namespace {
+
+void fade_down(Demo& demo, Palette& palette, bool with_music) {
+    for (int k = 1; k <= FADE_STEPS; ++k) {
+        for (uint8_t& c : palette) c = c > 0 ? static_cast<uint8_t>(c - 1) : 0;
+        set_palette(demo, 0, 256, palette.data());
+        demo.host.wait_for_retrace();
+        if (with_music) demo.host.set_music_volume(64 - k);
+    }
+}
+
+}  // namespace
+
+void fade_out(Demo& demo, Palette& palette) { fade_down(demo, palette, false); }
+
+void fade_out_with_music(Demo& demo, Palette& palette) { fade_down(demo, palette, true); }
+
+void fade_in(Demo& demo, const Palette& target) {
+    Palette& fade = demo.fade_palette;
+    fade.fill(0);
+    for (int k = 1; k <= FADE_STEPS; ++k) {
+        set_palette(demo, 0, 256, fade.data());
+        demo.host.wait_for_retrace();
+        for (size_t i = 0; i < fade.size(); ++i)
+            if (fade[i] < target[i]) ++fade[i];
+    }
+}

@@ -1,0 +1,6 @@
+// Persistent state of the clouds code (part of Demo).
+#pragma once
+
+#include <cstdint>
+
+struct CloudState {};

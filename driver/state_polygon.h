@@ -1,0 +1,6 @@
+// Persistent state of the polygon code (part of Demo).
+#pragma once
+
+#include <cstdint>
+
+struct PolygonState {};

@@ -1,0 +1,52 @@
+#include "host/allocation_stack.h"
+
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+AllocationStack::AllocationStack(uint64_t capacity, uint64_t fail_request)
+    : capacity_(rounded(capacity)), fail_request_(fail_request) {
+    if (capacity_ > 0) {
+        arena_ = static_cast<uint8_t*>(std::aligned_alloc(GRANULE, capacity_));
+        if (!arena_) throw std::bad_alloc();
+        // Only what a block asked for may be touched: the sanitizers then
+        // catch an effect running past the end of its buffer.
+        POISON(arena_, capacity_);
+    }
+    blocks_.reserve(64);
+}
+
+AllocationStack::~AllocationStack() {
+    if (arena_) {
+        UNPOISON(arena_, capacity_);
+        std::free(arena_);
+    }
+}
+
+AllocResult AllocationStack::allocate(uint32_t size) {
+    ++requests_;
+    const uint64_t need = rounded(size);
+    if (requests_ == fail_request_ || need > capacity_ - top_) return {false, nullptr};
+    uint8_t* p = arena_ + top_;
+    blocks_.push_back({top_, need});
+    top_ += need;
+    UNPOISON(p, size);
+    return {true, p};
+}
+
+bool AllocationStack::free_last() {
+    if (blocks_.empty()) return false;
+    const Block b = blocks_.back();
+    blocks_.pop_back();
+    POISON(arena_ + b.offset, b.size);
+    top_ = b.offset;
+    return true;
+}

@@ -1,0 +1,221 @@
+#include "host/host.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "host/cp437.h"
+#include "host/png.h"
+
+#ifndef DEMO_DATA_DIR
+#define DEMO_DATA_DIR ""
+#endif
+
+namespace fs = std::filesystem;
+
+Host::Host(const HostOptions& options)
+    : options_(options),
+      console_(options.console ? options.console : &std::cout),
+      stack_(options.memory, options.fail_alloc),
+      screen_(SCREEN_BYTES, 0) {
+    std::stable_sort(options_.key_events.begin(), options_.key_events.end(),
+                     [](const KeyEvent& a, const KeyEvent& b) { return a.retrace < b.retrace; });
+    if (!options_.trace_file.empty()) trace_ = std::fopen(options_.trace_file.c_str(), "w");
+    if (!options_.frames_dir.empty()) {
+        std::error_code ec;
+        fs::create_directories(options_.frames_dir, ec);
+    }
+}
+
+Host::~Host() {
+    if (trace_) std::fclose(trace_);
+}
+
+void Host::trace(const char* fmt, ...) {
+    if (!trace_) return;
+    std::fprintf(trace_, "%llu ", static_cast<unsigned long long>(retrace_count_));
+    va_list args;
+    va_start(args, fmt);
+    std::vfprintf(trace_, fmt, args);
+    va_end(args);
+    std::fputc('\n', trace_);
+}
+
+void Host::quit_with_message(const char* message) {
+    close_screen();
+    *console_ << cp437_to_utf8(message) << std::flush;
+    exit_program(1);
+}
+
+void Host::exit_program(int code) {
+    if (!exiting_) {
+        exiting_ = true;
+        {
+            std::lock_guard<std::mutex> lock(music_mutex_);
+            music_started_ = false;
+        }
+        finish();
+        close_screen();
+        trace("exit %d", code);
+        if (trace_) std::fflush(trace_);
+    }
+    throw ProgramExit{code};
+}
+
+void Host::install_retrace_timer(int) { timer_installed_ = true; }
+void Host::install_keyboard_handler(int) { keyboard_installed_ = true; }
+int Host::detect_windows() { return 0; }
+
+std::string Host::find_file(const std::string& name) const {
+    std::vector<std::string> dirs;
+    if (!options_.data_dir.empty()) dirs.push_back(options_.data_dir);
+    dirs.push_back(".");
+    if (!options_.exe_dir.empty()) dirs.push_back(options_.exe_dir);
+    if (DEMO_DATA_DIR[0]) dirs.push_back(DEMO_DATA_DIR);
+    for (const std::string& dir : dirs) {
+        std::error_code ec;
+        const fs::path p = fs::path(dir) / name;
+        if (fs::is_regular_file(p, ec)) return p.string();
+    }
+    return {};
+}
+
+uint8_t* Host::load_file(const char* name, uint32_t* size) {
+    const std::string path = find_file(name);
+    std::ifstream in;
+    std::error_code ec;
+    uintmax_t length = 0;
+    if (!path.empty()) {
+        length = fs::file_size(path, ec);
+        if (!ec && length <= UINT32_MAX) in.open(path, std::ios::binary);
+    }
+    uint8_t* data = nullptr;
+    if (in) {
+        const AllocResult block = allocate_block(static_cast<uint32_t>(length));
+        if (block.ok && in.read(reinterpret_cast<char*>(block.address), static_cast<std::streamsize>(length)))
+            data = block.address;
+        else if (block.ok)
+            free_last_block();
+    }
+    if (!data) {
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        close_screen();
+        *console_ << "File Not Found : " << upper << "\n" << std::flush;
+        exit_program(1);
+    }
+    if (size) *size = static_cast<uint32_t>(length);
+    return data;
+}
+
+uint32_t Host::wait_for_retrace() {
+    next_retrace();
+    if (!timer_installed_) {
+        returned_count_ = retrace_count_;
+        return 1;
+    }
+    const uint64_t ticks = retrace_count_ - returned_count_;
+    returned_count_ = retrace_count_;
+    return static_cast<uint32_t>(std::max<uint64_t>(ticks, 1));
+}
+
+void Host::idle() { idle_step(); }
+
+void Host::init_sound(int, int) { *console_ << detect_sound() << "\n" << std::flush; }
+
+bool Host::load_module(int, int, const char* name) {
+    uint32_t size = 0;
+    const uint8_t* data = load_file(name, &size);
+    std::lock_guard<std::mutex> lock(music_mutex_);
+    return music_.load(data, size);
+}
+
+void Host::start_music() {
+    trace("start_music");
+    {
+        std::lock_guard<std::mutex> lock(music_mutex_);
+        music_.start();
+        music_started_ = true;
+    }
+    on_start_music();
+}
+
+void Host::set_music_volume(int volume) {
+    trace("volume %d", volume);
+    std::lock_guard<std::mutex> lock(music_mutex_);
+    music_.set_volume(volume);
+}
+
+MusicPosition Host::get_music_position() { return heard_position(); }
+
+void Host::seek_music(int order, int) {
+    trace("seek %d", order);
+    std::lock_guard<std::mutex> lock(music_mutex_);
+    music_.seek(order);
+}
+
+AllocResult Host::allocate_block(uint32_t size) {
+    const AllocResult r = stack_.allocate(size);
+    trace("alloc %u %s", size, r.ok ? "ok" : "fail");
+    return r;
+}
+
+void Host::free_last_block() {
+    trace("free");
+    stack_.free_last();
+}
+
+void Host::set_mode_13h() {
+    trace("mode13h");
+    std::fill(screen_.begin(), screen_.end(), 0);
+    open_screen();
+}
+
+void Host::write_dac(uint8_t first, const uint8_t* rgb, int count) {
+    trace("palette %d %d", first, count);
+    unsigned index = first;
+    for (int i = 0; i < count * 3; ++i) {
+        dac_[(index * 3 + static_cast<unsigned>(i)) % 768] = rgb[i] & 0x3F;
+    }
+}
+
+void Host::trace_effect(const char* entry_name) {
+    const MusicPosition p = get_music_position();
+    trace("effect %s %d %d", entry_name, p.order, p.row);
+}
+
+void Host::key_event(uint8_t code) {
+    if (!keyboard_installed_) return;
+    trace("key %d", code);
+    keyboard_port = code;
+    if (code & 0x80) {
+        key_down[code & 0x7F] = 0;
+    } else {
+        key_down[code] = 1;
+        last_key = code;
+    }
+}
+
+void Host::on_retrace() {
+    ++retrace_count_;
+    while (next_key_event_ < options_.key_events.size() &&
+           options_.key_events[next_key_event_].retrace <= retrace_count_) {
+        key_event(options_.key_events[next_key_event_].code);
+        ++next_key_event_;
+    }
+    if (!options_.frames_dir.empty() && retrace_count_ >= options_.frames_first &&
+        retrace_count_ <= options_.frames_last)
+        write_frame_png(retrace_count_);
+}
+
+void Host::write_frame_png(uint64_t retrace) {
+    uint8_t palette[768];
+    for (int i = 0; i < 768; ++i) palette[i] = dac_to_8bit(dac_[i]);
+    char name[32];
+    std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(retrace));
+    write_paletted_png((fs::path(options_.frames_dir) / name).string(), screen_.data(), SCREEN_WIDTH,
+                       SCREEN_HEIGHT, palette);
+}

@@ -1,0 +1,154 @@
+// The platform layer: the extender's services by their own names, the
+// allocation stack, the VGA screen and colour table, the keyboard state and
+// the music. The system's code sees only this interface.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/allocation_stack.h"
+#include "host/music.h"
+
+constexpr int SCREEN_WIDTH = 320;
+constexpr int SCREEN_HEIGHT = 200;
+constexpr int SCREEN_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
+
+// Thrown to end the program; caught in main (or a test) after the host has
+// cleaned up, so every end unwinds.
+struct ProgramExit {
+    int code;
+};
+
+struct KeyEvent {
+    uint8_t code;      // raw set-1 code: make, or make | 0x80 for a release
+    uint64_t retrace;  // retrace count at which it arrives
+};
+
+struct HostOptions {
+    bool fast = false;             // virtual clock, no window, no audio device
+    std::string record_file;       // virtual clock; video (or wav + frames) of the show
+    std::string frames_dir;        // paletted PNG of the screen at each retrace
+    uint64_t frames_first = 0;
+    uint64_t frames_last = UINT64_MAX;
+    std::string trace_file;
+    std::vector<KeyEvent> key_events;
+    uint64_t memory = 16u << 20;
+    uint64_t fail_alloc = 0;       // 0 = none; N = the N-th block request fails
+    std::string data_dir;
+    std::string exe_dir;
+    bool fullscreen = false;
+    int scale = 0;                 // 0 = largest integer scale that fits
+    std::ostream* console = nullptr;  // defaults to std::cout
+};
+
+// Parses the host options; returns false (and fills error) on bad input.
+// `help` is set when --help was given.
+bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error, bool& help);
+std::string host_options_help();
+
+// The folder of the running executable (for the data lookup), "" if unknown.
+std::string executable_dir(const char* argv0);
+
+class Host {
+public:
+    explicit Host(const HostOptions& options);
+    virtual ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // --- services ---
+    [[noreturn]] void quit_with_message(const char* message);  // up to its '$', code page 437
+    void install_retrace_timer(int mode);
+    void install_keyboard_handler(int mode);
+    int detect_windows();
+    // The whole file in a new block; a missing or unloadable file ends the
+    // program with "File Not Found : NAME". `size` receives the file's length.
+    uint8_t* load_file(const char* name, uint32_t* size = nullptr);
+    uint32_t wait_for_retrace();
+    void init_sound(int a, int b);
+    bool load_module(int options, int rate, const char* name);
+    void start_music();
+    void set_music_volume(int volume);
+    MusicPosition get_music_position();
+    void seek_music(int order, int row);
+    AllocResult allocate_block(uint32_t size);
+    void free_last_block();
+    void set_mode_13h();
+    [[noreturn]] void exit_program(int code);
+
+    // Between polls of a waiting loop: the real back end sleeps about 1 ms,
+    // the virtual one advances its clock 1 ms.
+    void idle();
+
+    // --- VGA ---
+    uint8_t* screen() { return screen_.data(); }
+    // The DAC port sequence: index to 0x3C8, then count × (r, g, b) to 0x3C9.
+    void write_dac(uint8_t first, const uint8_t* rgb, int count);
+    const uint8_t* dac() const { return dac_; }
+    static uint8_t dac_to_8bit(uint8_t c) { return static_cast<uint8_t>((c << 2) | (c >> 4)); }
+
+    // --- keyboard, written by the handler ---
+    uint8_t last_key = 0;
+    uint8_t key_down[128] = {};
+    uint8_t keyboard_port = 0;
+
+    // --- tracing ---
+    void trace_effect(const char* entry_name);
+    uint64_t retrace_count() const { return retrace_count_; }
+    const AllocationStack& allocation_stack() const { return stack_; }
+    std::ostream& console() { return *console_; }
+
+protected:
+    // Back-end hooks.
+    // Advance to the next retrace (calling on_retrace for every retrace that
+    // passes, the last being the one waited for) and show the screen.
+    virtual void next_retrace() = 0;
+    virtual void idle_step() = 0;
+    // The position the effects see now.
+    virtual MusicPosition heard_position() = 0;
+    // One line about the sound device found.
+    virtual std::string detect_sound() = 0;
+    virtual void on_start_music() {}
+    virtual void open_screen() {}
+    virtual void close_screen() {}
+
+    // Called by the back end when a retrace happens: counts it, delivers the
+    // scripted keys due and writes the requested frame.
+    void on_retrace();
+    // A key event from the keyboard (scripted or real).
+    void key_event(uint8_t code);
+    // Ends the back end's output (recording) before the program ends.
+    virtual void finish() {}
+
+    void trace(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+    HostOptions options_;
+    std::ostream* console_;
+    MusicPlayer music_;
+    std::mutex music_mutex_;  // the real back end renders on the audio thread
+    bool timer_installed_ = false;
+    bool keyboard_installed_ = false;
+    bool music_started_ = false;
+
+private:
+    std::string find_file(const std::string& name) const;
+    void write_frame_png(uint64_t retrace);
+
+    AllocationStack stack_;
+    std::vector<uint8_t> screen_;
+    uint8_t dac_[768] = {};
+    uint64_t retrace_count_ = 0;
+    uint64_t returned_count_ = 0;
+    size_t next_key_event_ = 0;
+    std::FILE* trace_ = nullptr;
+    bool exiting_ = false;
+};
+
+// Makes the back end the options ask for: the virtual one with --fast or
+// --record, or when there is no display; the real-time one otherwise.
+std::unique_ptr<Host> make_host(const HostOptions& options);

@@ -1,0 +1,53 @@
+// The module player: renders the music one tick at a time and keeps the
+// position the system reads. Without a module it runs as a silent clock at
+// the module defaults (speed 6, 125 BPM, 64 rows an order), so cues still come.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct MusicPosition {
+    int8_t order;  // song position, compared as a signed byte
+    int16_t row;   // row counter: n + 1 while row n plays
+};
+
+class MusicPlayer {
+public:
+    static constexpr int RATE = 44000;
+    static constexpr int MAX_TICK_FRAMES = 4096;  // stereo frames in one tick, at most
+
+    MusicPlayer();
+    ~MusicPlayer();
+    MusicPlayer(const MusicPlayer&) = delete;
+    MusicPlayer& operator=(const MusicPlayer&) = delete;
+
+    // Loads a module from memory; false when it cannot be played (the
+    // silent clock then keeps time).
+    bool load(const uint8_t* data, size_t size);
+    bool loaded() const { return loaded_; }
+
+    // Plays from order 0, row 0.
+    void start();
+    bool started() const { return started_; }
+
+    // Renders the next tick as interleaved stereo 16-bit samples into `out`
+    // (room for MAX_TICK_FRAMES frames) and returns its frame count; silence
+    // for the silent clock. Returns 0 before start().
+    int render_tick(int16_t* out);
+
+    // The position after the last rendered tick.
+    MusicPosition position() const;
+    // Held until the next row step, then play goes on at row 0 of `order`;
+    // meanwhile the position reads (order - 1, 64).
+    void seek(int order);
+    // Master volume 0..64, applied to the rendered samples as v/64.
+    void set_volume(int volume);
+    int volume() const { return volume_; }
+
+private:
+    struct Impl;
+    Impl* impl_ = nullptr;
+    bool loaded_ = false;
+    bool started_ = false;
+    int volume_ = 64;
+};

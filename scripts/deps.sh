@@ -1,0 +1,29 @@
+# Sourced by play and test: makes sure the Debian packages are there.
+# As root it installs what is missing; otherwise it prints the install line.
+DEMO_PACKAGES="g++ cmake ninja-build pkg-config libsdl2-dev libxmp-dev libgtest-dev libbenchmark-dev libpng-dev libfreetype-dev fonts-dejavu-core fonts-urw-base35 xvfb xauth"
+DEMO_OPTIONAL_PACKAGES="ffmpeg openmpt123 xmp sox imagemagick"
+
+demo_missing_packages() {
+    local missing=""
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    done
+    echo "$missing"
+}
+
+demo_install_packages() {
+    local missing
+    missing=$(demo_missing_packages $DEMO_PACKAGES)
+    local optional
+    optional=$(demo_missing_packages $DEMO_OPTIONAL_PACKAGES)
+    if [ -z "$missing$optional" ]; then return 0; fi
+    if [ "$(id -u)" = 0 ]; then
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq
+        apt-get install -y -qq $missing $optional >/dev/null || apt-get install -y -qq $missing >/dev/null || return 1
+    elif [ -n "$missing" ]; then
+        echo "Missing packages. Install them with:" >&2
+        echo "  sudo apt-get install -y$missing$optional" >&2
+        return 1
+    fi
+}

@@ -1,0 +1,40 @@
+// Helpers shared by the tests: a virtual host on the built data, and a whole
+// show run in-process.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/virtual/virtual_host.h"
+
+inline HostOptions test_options() {
+    HostOptions o;
+    o.fast = true;
+    o.data_dir = DEMO_BUILD_DIR;
+    return o;
+}
+
+inline std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline std::vector<std::string> read_lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+inline std::vector<uint8_t> read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fresh temporary directory for one test.
+std::string temp_dir(const std::string& name);
