@@ -10,6 +10,7 @@
 
 using Palette = std::array<uint8_t, 768>;
 
+#include "driver/state_cloud_field.h"
 #include "driver/state_clouds.h"
 #include "driver/state_polygon.h"
 #include "driver/state_title.h"
@@ -31,6 +32,7 @@ struct Demo {
 
     TitleState title;
     PolygonState polygon;
+    CloudFieldState cloud_field;
     CloudState clouds;
     WaterState water;
 };

@@ -1,4 +1,4 @@
-// Persistent state of the clouds code (part of Demo).
+// Persistent state of the cloud flight (part of Demo).
 #pragma once
 
 #include <cstdint>
