@@ -93,7 +93,7 @@ uint8_t* Host::load_file(const char* name, uint32_t* size) {
         if (!ec && length <= UINT32_MAX) in.open(path, std::ios::binary);
     }
     uint8_t* data = nullptr;
-    if (in) {
+    if (in.is_open()) {
         const AllocResult block = allocate_block(static_cast<uint32_t>(length));
         if (block.ok && in.read(reinterpret_cast<char*>(block.address), static_cast<std::streamsize>(length)))
             data = block.address;

@@ -65,7 +65,8 @@ public:
     [[noreturn]] void quit_with_message(const char* message);  // up to its '$', code page 437
     void install_retrace_timer(int mode);
     void install_keyboard_handler(int mode);
-    int detect_windows();
+    // 0 here; a Windows build would report 4 (and the system refuses it).
+    virtual int detect_windows();
     // The whole file in a new block; a missing or unloadable file ends the
     // program with "File Not Found : NAME". `size` receives the file's length.
     uint8_t* load_file(const char* name, uint32_t* size = nullptr);

@@ -38,3 +38,23 @@ inline std::vector<uint8_t> read_bytes(const std::string& path) {
 
 // A fresh temporary directory for one test.
 std::string temp_dir(const std::string& name);
+
+#include <cstring>
+
+#include "driver/state.h"
+
+// A Demo on a virtual host with the program-wide buffers allocated (as
+// start-up takes them), for running one operation or effect alone.
+struct TestDemo {
+    explicit TestDemo(HostOptions options = test_options()) : host(options), demo(host) {
+        demo.picture_buffer = host.allocate_block(SCREEN_BYTES).address;
+        demo.texture_block = host.allocate_block(131072).address;
+        const uintptr_t a = reinterpret_cast<uintptr_t>(demo.texture_block);
+        demo.texture_buffer = demo.texture_block + (((a + 0xFFFF) & ~uintptr_t{0xFFFF}) - a);
+        demo.render_buffer = host.allocate_block(SCREEN_BYTES).address;
+        std::memset(demo.picture_buffer, 0, SCREEN_BYTES);
+        std::memset(demo.render_buffer, 0, SCREEN_BYTES);
+    }
+    VirtualHost host;
+    Demo demo;
+};

@@ -33,7 +33,10 @@ protected:
     void idle_step() override;
     MusicPosition heard_position() override { return music_.position(); }
     std::string detect_sound() override;
-    void on_start_music() override { rendered_ = now_; }
+    void on_start_music() override {
+        rendered_ = now_;
+        render_until(now_);
+    }
     void finish() override;
 
 private:

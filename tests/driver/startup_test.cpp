@@ -1,0 +1,180 @@
+#include "driver/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/sequence.h"
+#include "tests/support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the program from a folder of its own, so that the current folder
+// does not supply the data files.
+struct ShowRun {
+    std::string dir;
+    std::string console;
+    int code = -1;
+    std::vector<std::string> trace;
+};
+
+class InFolder {
+public:
+    explicit InFolder(const std::string& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+    ~InFolder() { fs::current_path(old_); }
+
+private:
+    fs::path old_;
+};
+
+template <typename HostType = VirtualHost>
+ShowRun run_show(const std::string& name, HostOptions o, std::span<const EffectEntry> sequence = show_sequence()) {
+    ShowRun r;
+    r.dir = temp_dir(name);
+    std::ostringstream console;
+    o.console = &console;
+    o.trace_file = r.dir + "/trace.txt";
+    {
+        InFolder here(r.dir);
+        HostType host(o);
+        r.code = run_demo(host, sequence);
+    }
+    r.console = console.str();
+    r.trace = read_lines(o.trace_file);
+    return r;
+}
+
+std::string events(const std::vector<std::string>& trace) {
+    std::string out;
+    for (const std::string& line : trace) out += line.substr(line.find(' ') + 1) + "\n";
+    return out;
+}
+
+std::string data_folder(const std::string& name, bool with_music, size_t resource_bytes) {
+    const std::string dir = temp_dir(name + "-data");
+    if (with_music) fs::copy_file(std::string(DEMO_BUILD_DIR) + "/jungle.mod", dir + "/jungle.mod");
+    if (resource_bytes) {
+        std::vector<uint8_t> image = read_bytes(std::string(DEMO_BUILD_DIR) + "/tout.bin");
+        image.resize(resource_bytes);
+        std::ofstream(dir + "/tout.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
+    return dir;
+}
+
+TEST(StartUp, TakesItsBlocksInOrderAndReleasesThreeAtTheEnd) {
+    const EffectEntry nothing[] = {{"nothing", [](Demo&) {}}};
+    const ShowRun r = run_show("startup-order", test_options(), nothing);
+    EXPECT_EQ(r.code, 0);
+    const std::string module = std::to_string(fs::file_size(std::string(DEMO_BUILD_DIR) + "/jungle.mod"));
+    const std::string resource = std::to_string(fs::file_size(std::string(DEMO_BUILD_DIR) + "/tout.bin"));
+    EXPECT_EQ(events(r.trace),
+              "alloc " + module + " ok\n"
+              "alloc 64000 ok\n"
+              "alloc 131072 ok\n"
+              "volume 0\n"
+              "start_music\n"
+              "alloc " + resource + " ok\n"
+              "mode13h\n"
+              "alloc 64000 ok\n"
+              "alloc 716800 ok\n"
+              "effect nothing 0 1\n"
+              "free\nfree\nfree\n"
+              "exit 0\n");
+    EXPECT_NE(r.console.find("Sound:"), std::string::npos);
+}
+
+struct FailureCase {
+    const char* name;
+    bool music;
+    size_t resource_bytes;  // 0 = no tout.bin
+    uint64_t fail_alloc;
+    const char* message;
+};
+
+class StartUpFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(StartUpFailure, EndsWithItsMessageAndCode1) {
+    const FailureCase& c = GetParam();
+    HostOptions o = test_options();
+    o.data_dir = data_folder(c.name, c.music, c.resource_bytes);
+    o.fail_alloc = c.fail_alloc;
+    const ShowRun r = run_show(c.name, o);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;
+    ASSERT_FALSE(r.trace.empty());
+    EXPECT_EQ(r.trace.back().substr(r.trace.back().find(' ') + 1), "exit 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartUpFailure,
+    ::testing::Values(
+        FailureCase{"no-resources", true, 0, 0, "File Not Found : TOUT.BIN\n"},
+        FailureCase{"no-music", false, 600000, 0, "File Not Found : JUNGLE.MOD\n"},
+        FailureCase{"short-resources", true, 523883, 0, " Fichier TOUT.BIN incomplet ou abîmé...\n"},
+        // Blocks: module, PictureBuffer, TextureBuffer, ResourceImage, RenderBuffer.
+        FailureCase{"render-buffer", true, 600000, 5, " Pas assez de memoire pour reserver le buffer video...\n"},
+        FailureCase{"resource-block", true, 600000, 4, "File Not Found : TOUT.BIN\n"}),
+    [](const auto& param_info) {
+        std::string n = param_info.param.name;
+        for (char& ch : n)
+            if (ch == '-') ch = '_';
+        return n;
+    });
+
+class WindowsHost : public VirtualHost {
+public:
+    using VirtualHost::VirtualHost;
+    int detect_windows() override { return 4; }
+};
+
+TEST(StartUp, RefusesWindowsBeforeTheScreenChanges) {
+    const ShowRun r = run_show<WindowsHost>("windows", test_options());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.console.find("Vous utilisez W.....s (vade retro Satanas!), mon fils.\n"
+                             "Dieu pardonne. Mais faut pas pousser. Allez dire quelques Chapelets\n"
+                             "pour alleger votre âme.\n\n"
+                             "Ce programme ne fonctionnera qu'avec un être pur. Quittez Windows!\n"),
+              std::string::npos)
+        << r.console;
+    EXPECT_EQ(events(r.trace).find("mode13h"), std::string::npos);
+}
+
+TEST(Show, RunsWholeOnTheVirtualClockAndExits0) {
+    const ShowRun r = run_show("whole-show", test_options());
+    EXPECT_EQ(r.code, 0);
+    const std::string e = events(r.trace);
+    EXPECT_EQ(e.rfind("free\nfree\nfree\nexit 0\n"), e.size() - 22);
+    // Every effect of the sequence began, in order.
+    size_t at = 0;
+    for (const EffectEntry& effect : show_sequence()) {
+        at = e.find(std::string("effect ") + effect.name + " ", at);
+        EXPECT_NE(at, std::string::npos) << effect.name;
+    }
+}
+
+TEST(Show, TwoVirtualRunsAreIdentical) {
+    const auto run_with_frames = [](const std::string& name) {
+        HostOptions o = test_options();
+        o.frames_dir = temp_dir(name + "-frames");
+        o.frames_first = 1;
+        o.frames_last = 400;
+        ShowRun r = run_show(name, o);
+        std::vector<std::vector<uint8_t>> frames;
+        for (uint64_t k = 1; k <= 400; k += 57) {
+            char file[32];
+            std::snprintf(file, sizeof file, "/%06llu.png", static_cast<unsigned long long>(k));
+            frames.push_back(read_bytes(o.frames_dir + file));
+        }
+        return std::make_pair(r.trace, frames);
+    };
+    const auto a = run_with_frames("same-a");
+    const auto b = run_with_frames("same-b");
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_EQ(a.second, b.second);
+}
+
+}  // namespace
