@@ -18,11 +18,16 @@ TEST(Passes, CatchUpAdvancesEveryRetraceAndOneStepDoesNot) {
         t.host.wait_for_retrace();
         const uint64_t start = t.host.retrace_count();
         int steps_taken = 0, passes = 0, presents = 0;
+        uint64_t last_present = 0;
         run_passes(
-            t.demo, steps, [&] { ++presents; }, [&] { ++steps_taken; }, [&] { slow_draw(t.demo); },
+            t.demo, steps,
+            [&] {
+                ++presents;
+                last_present = t.host.retrace_count();
+            }, [&] { ++steps_taken; }, [&] { slow_draw(t.demo); },
             [&] { return ++passes == 10; });
         EXPECT_EQ(presents, 10);
-        const uint64_t retraces = t.host.retrace_count() - start;
+        const uint64_t retraces = last_present - start;
         EXPECT_GE(retraces, 25u);  // each pass waits for the retrace after its drawing
         EXPECT_EQ(steps_taken, steps == Steps::CatchUp ? static_cast<int>(retraces) : 10);
     }
