@@ -9,8 +9,9 @@ uint8_t cell_class(uint8_t heat) {
     return heat < CLOUD_CLASS_2_HEAT ? 1 : 2;
 }
 
-// Mean of the four linear-index neighbours; indices outside the grid read 0.
-void smooth(const HeatGrid& from, HeatGrid& to) {
+}  // namespace
+
+void smooth_heat_grid(const HeatGrid& from, HeatGrid& to) {
     const uint8_t* c = from.cells.data();
     for (int i = 0; i < HEAT_GRID_CELLS; ++i) {
         unsigned sum = 0;
@@ -22,8 +23,6 @@ void smooth(const HeatGrid& from, HeatGrid& to) {
     }
 }
 
-}  // namespace
-
 uint8_t cloud_random_byte(CloudFieldState& state) {
     uint32_t r = state.random;
     unsigned byte = 0;
@@ -34,6 +33,25 @@ uint8_t cloud_random_byte(CloudFieldState& state) {
     }
     state.random = r;
     return static_cast<uint8_t>(byte);
+}
+
+void generate_cloud_frame(CloudFieldState& s, uint8_t* slice) {
+    s.density = static_cast<uint16_t>(s.density + s.step);
+    const uint8_t threshold = static_cast<uint8_t>(s.density >> 8);
+    if (threshold >= CLOUD_TURN_DENSITY) s.step = CLOUD_FALLING_STEP;
+
+    for (int i = 0; i < HEAT_GRID_CELLS; ++i) slice[i] = cell_class(s.heat.cells[static_cast<size_t>(i)]);
+
+    // Downwards from the last cell: the order fixes which random bytes go where.
+    for (int i = HEAT_GRID_CELLS - 1; i >= 0; --i) {
+        uint8_t& cell = s.heat.cells[static_cast<size_t>(i)];
+        uint8_t h = static_cast<uint8_t>(cell - (cell >> 3));
+        if (cloud_random_byte(s) < threshold) h = static_cast<uint8_t>(h + cloud_random_byte(s));
+        cell = h;
+    }
+
+    smooth_heat_grid(s.heat, s.smoothed);
+    smooth_heat_grid(s.smoothed, s.heat);
 }
 
 void generate_cloud_field(Demo& demo) {
@@ -48,21 +66,7 @@ void generate_cloud_field(Demo& demo) {
     s.step = CLOUD_RISING_STEP;
     uint8_t* out = field + EMPTY_BYTES;
     for (int k = 0; k < CLOUD_GENERATED_SLICES; ++k) {
-        s.density = static_cast<uint16_t>(s.density + s.step);
-        const uint8_t threshold = static_cast<uint8_t>(s.density >> 8);
-        if (threshold >= CLOUD_TURN_DENSITY) s.step = CLOUD_FALLING_STEP;
-
-        for (int i = 0; i < HEAT_GRID_CELLS; ++i) out[i] = cell_class(s.heat.cells[static_cast<size_t>(i)]);
-
-        for (int i = HEAT_GRID_CELLS - 1; i >= 0; --i) {
-            uint8_t& cell = s.heat.cells[static_cast<size_t>(i)];
-            uint8_t h = static_cast<uint8_t>(cell - (cell >> 3));
-            if (cloud_random_byte(s) < threshold) h = static_cast<uint8_t>(h + cloud_random_byte(s));
-            cell = h;
-        }
-
-        smooth(s.heat, s.smoothed);
-        smooth(s.smoothed, s.heat);
+        generate_cloud_frame(s, out);
         out += CLOUD_SLICE_BYTES;
     }
 }

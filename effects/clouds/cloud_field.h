@@ -32,5 +32,13 @@ constexpr uint8_t CLOUD_TURN_DENSITY = 100;
 // is the byte's most significant bit.
 uint8_t cloud_random_byte(CloudFieldState& state);
 
+// One smoothing pass: every cell receives the mean of its four linear-index
+// neighbours (so rows wrap into each other); indices outside the grid read 0.
+void smooth_heat_grid(const HeatGrid& from, HeatGrid& to);
+
+// One generated frame: advance the density, write the grid's classes to the
+// 700 bytes at `slice`, cool and seed, smooth twice.
+void generate_cloud_frame(CloudFieldState& state, uint8_t* slice);
+
 // Writes all 536 slices of the CloudField at the start of demo.work_arena.
 void generate_cloud_field(Demo& demo);
