@@ -1,0 +1,220 @@
+#include "effects/clouds/clouds.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/pass.h"
+#include "driver/resource.h"
+#include "driver/screen.h"
+#include "effects/clouds/cloud_field.h"
+#include "host/wrap.h"
+
+namespace {
+
+constexpr int64_t ARENA_BYTES = 716800;
+constexpr int32_t PICTURE_CENTRE_X = 80;
+constexpr int32_t PICTURE_CENTRE_Y = 50;
+constexpr int32_t CAMERA_LEVEL = 35;  // camera y at which every layer starts on row 50
+constexpr int32_t LAST_SPRITE_IMAGE_INDEX = SPRITE_IMAGE_TABLE_SIZE - 1;
+
+// Image index of each SpriteImageTable entry.
+constexpr uint8_t SPRITE_TABLE_IMAGES[SPRITE_IMAGE_TABLE_SIZE] = {0, 1, 2, 3, 3, 4, 4, 5, 5,
+                                                                  5, 6, 6, 6, 7, 7, 7, 7, 8};
+
+int32_t read_le32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint8_t* canvas_row(LayerCanvas& canvas, int64_t row) {
+    return canvas.pixels.data() + row * LAYER_CANVAS_WIDTH;
+}
+
+bool visible_row(int64_t row) { return row >= 0 && row < LAYER_CANVAS_HEIGHT; }
+
+}  // namespace
+
+ScalerProgram build_scaler_program(int32_t w, int32_t x0, ScalerMode mode) {
+    ScalerProgram program;
+    program.mode = mode;
+    const int32_t step = wrap::div32(w, LAYER_CANVAS_WIDTH);
+    int32_t p = x0;
+    for (int i = 0; i < LAYER_CANVAS_WIDTH; ++i) {
+        const int32_t s = wrap::sar32(p, 16);
+        if (i == 0 || s != program.loads[program.load_count - 1].index) {
+            program.loads[program.load_count++] = {s, static_cast<uint8_t>(i), 0};
+            program.min_index = i == 0 ? s : std::min(program.min_index, s);
+            program.max_index = i == 0 ? s : std::max(program.max_index, s);
+        }
+        ++program.loads[program.load_count - 1].count;
+        p = wrap::add32(p, step);
+    }
+    return program;
+}
+
+void run_scaler_program(const ScalerProgram& program, std::span<const uint8_t> strip, int64_t row, uint8_t* out) {
+    const int64_t size = static_cast<int64_t>(strip.size());
+    const bool inside = row + program.min_index >= 0 && row + program.max_index < size;
+    for (int l = 0; l < program.load_count; ++l) {
+        const ScalerLoad& load = program.loads[l];
+        const int64_t at = row + load.index;
+        // Extreme positions may leave the strip: such a cell reads 0.
+        const uint8_t v = inside || (at >= 0 && at < size) ? strip[static_cast<size_t>(at)] : uint8_t{0};
+        uint8_t* put = out + load.first;
+        if (program.mode == ScalerMode::Store) {
+            std::memset(put, v, load.count);
+        } else {
+            for (int j = 0; j < load.count; ++j) put[j] = static_cast<uint8_t>(put[j] + v);
+        }
+    }
+}
+
+RowReplicator build_row_replicator(int32_t rows) { return RowReplicator{rows}; }
+
+void run_row_replicator(const RowReplicator& replicator, const uint8_t* scaled_row, LayerCanvas& canvas, int64_t row) {
+    const int64_t first = std::max<int64_t>(row, 0);
+    const int64_t last = std::min<int64_t>(row + replicator.rows, LAYER_CANVAS_HEIGHT);
+    for (int64_t y = first; y < last; ++y) {
+        uint8_t* out = canvas_row(canvas, y);
+        // Byte-wise so that no sum carries into its neighbour.
+        for (int i = 0; i < LAYER_CANVAS_WIDTH; ++i) out[i] = static_cast<uint8_t>(out[i] + scaled_row[i]);
+    }
+}
+
+std::array<int32_t, LAYER_SOURCE_ROWS> layer_row_heights(int32_t scale) {
+    std::array<int32_t, LAYER_SOURCE_ROWS> heights{};
+    const int32_t n = wrap::sar32(scale, 4);
+    const uint32_t fraction = (static_cast<uint32_t>(scale) << 12) & 0xFFFFu;
+    uint32_t accumulator = 0;
+    for (int r = 0; r < LAYER_SOURCE_ROWS; ++r) {
+        accumulator += fraction;
+        heights[r] = accumulator >= 0x10000u ? n + 1 : n;
+        accumulator &= 0xFFFFu;
+    }
+    return heights;
+}
+
+void draw_layer(LayerCanvas& canvas, std::span<const uint8_t> strip, int64_t source, int32_t w, int32_t x0,
+                int32_t scale, int32_t y0) {
+    draw_layer(canvas, strip, source, w, x0, scale, y0,
+               scale >= LAYER_PATH_A_MIN_SCALE ? LayerPath::ScaleAndReplicate : LayerPath::AddDirect);
+}
+
+void draw_layer(LayerCanvas& canvas, std::span<const uint8_t> strip, int64_t source, int32_t w, int32_t x0,
+                int32_t scale, int32_t y0, LayerPath path) {
+    const std::array<int32_t, LAYER_SOURCE_ROWS> heights = layer_row_heights(scale);
+    int64_t current = y0;
+    if (path == LayerPath::ScaleAndReplicate) {
+        const ScalerProgram program = build_scaler_program(w, x0, ScalerMode::Store);
+        const int32_t n = wrap::sar32(scale, 4);
+        const RowReplicator short_rows = build_row_replicator(n);
+        const RowReplicator tall_rows = build_row_replicator(n + 1);
+        std::array<uint8_t, LAYER_CANVAS_WIDTH> scaled_row;
+        for (int r = 0; r < LAYER_SOURCE_ROWS; ++r) {
+            const int32_t h = heights[r];
+            // A row wholly outside the canvas would only be dropped.
+            if (current + h > 0 && current < LAYER_CANVAS_HEIGHT) {
+                run_scaler_program(program, strip, source + int64_t{CLOUD_COLUMNS} * r, scaled_row.data());
+                run_row_replicator(h == n ? short_rows : tall_rows, scaled_row.data(), canvas, current);
+            }
+            current += h;
+        }
+    } else {
+        const ScalerProgram program = build_scaler_program(w, x0, ScalerMode::Add);
+        for (int r = 0; r < LAYER_SOURCE_ROWS; ++r) {
+            for (int32_t t = 0; t < heights[r]; ++t)
+                if (visible_row(current + t))
+                    run_scaler_program(program, strip, source + int64_t{CLOUD_COLUMNS} * r, canvas_row(canvas, current + t));
+            current += heights[r];
+        }
+    }
+}
+
+void draw_sprite(LayerCanvas& canvas, const uint8_t* image, int32_t x, int32_t y) {
+    const int64_t width = image[0] | image[1] << 8;
+    const int64_t height = image[2] | image[3] << 8;
+    const uint8_t* pixels = image + SPRITE_IMAGE_HEADER_BYTES;
+    const int64_t left = int64_t{PICTURE_CENTRE_X} + x;
+    const int64_t top = int64_t{PICTURE_CENTRE_Y} + y;
+    const int64_t c0 = std::max<int64_t>(0, -left), c1 = std::min<int64_t>(width, LAYER_CANVAS_WIDTH - left);
+    const int64_t r0 = std::max<int64_t>(0, -top), r1 = std::min<int64_t>(height, LAYER_CANVAS_HEIGHT - top);
+    for (int64_t r = r0; r < r1; ++r) {
+        const uint8_t* in = pixels + r * width;
+        uint8_t* out = canvas_row(canvas, top + r) + left;
+        for (int64_t c = c0; c < c1; ++c)
+            if (in[c] != 0) out[c] = in[c];
+    }
+}
+
+SpriteImageTable make_sprite_image_table(const uint8_t* resource_image) {
+    SpriteImageTable table;
+    for (int i = 0; i < SPRITE_IMAGE_TABLE_SIZE; ++i)
+        table.images[i] = resource_image + SPRITE_IMAGE_OFFSETS[SPRITE_TABLE_IMAGES[i]];
+    return table;
+}
+
+const uint8_t* sprite_image_for_layer(const SpriteImageTable& table, int32_t layer) {
+    if (layer < 0 || layer >= LAYER_COUNT) return nullptr;
+    return table.images[std::min(layer, LAST_SPRITE_IMAGE_INDEX)];
+}
+
+LayerView layer_view(int32_t layer, int32_t camera_x, int32_t camera_y) {
+    const int32_t z = LAYER_DEPTH_OFFSET + layer;
+    LayerView v;
+    v.scale = SCALE_NUMERATOR / z;
+    v.y0 = wrap::add32(PICTURE_CENTRE_Y, wrap::div32(wrap::mul32(wrap::sub32(camera_y, CAMERA_LEVEL), 12), z));
+    v.w = NEAREST_VIEW_WIDTH + layer * VIEW_WIDTH_PER_LAYER;
+    v.x0 = wrap::sub32(wrap::add32(camera_x, FIELD_CENTRE), wrap::sar32(v.w, 1));
+    return v;
+}
+
+void draw_cloud_frame(Demo& demo, int32_t k) {
+    CloudState& s = demo.clouds;
+    const std::span<const uint8_t> strip(demo.work_arena, static_cast<size_t>(ARENA_BYTES));
+    for (int32_t layer = LAYER_COUNT - 1; layer >= 0; --layer) {
+        const LayerView v = layer_view(layer, s.camera_x, s.camera_y);
+        const int64_t source = (int64_t{k} + layer) * CLOUD_SLICE_BYTES;
+        draw_layer(s.canvas, strip, source, v.w, v.x0, v.scale, v.y0);
+        if (s.sprite_layer == layer)
+            draw_sprite(s.canvas, sprite_image_for_layer(s.sprite_images, layer), s.sprite_x, s.sprite_y);
+    }
+}
+
+void run_cloud_flight(Demo& demo) {
+    CloudState& s = demo.clouds;
+    const uint8_t* camera_path = demo.resource_image + CAMERA_PATH.offset;
+    const uint8_t* sprite_path = demo.resource_image + SPRITE_PATH.offset;
+    s.sprite_images = make_sprite_image_table(demo.resource_image);
+    clear_screen_and_render_buffer(demo);
+    set_palette(demo, 0, 256, demo.resource_image + CLOUD_PALETTE.offset);
+    demo.host.wait_for_retrace();
+
+    bool path_ended = false;
+    run_passes(
+        demo, Steps::One, [&] { present_doubled(demo, s.canvas.pixels.data()); },
+        [&] {
+            const uint8_t* sprite = sprite_path + s.sprite_path_position;
+            const uint8_t* camera = camera_path + s.camera_path_position;
+            s.sprite_x = read_le32(sprite);
+            s.sprite_y = read_le32(sprite + 4);
+            s.sprite_layer = read_le32(sprite + 8);
+            s.camera_x = read_le32(camera);
+            s.camera_y = read_le32(camera + 4);
+            if (s.camera_path_position >= CAMERA_PATH_END) {
+                path_ended = true;
+                return;
+            }
+            s.camera_path_position += CAMERA_RECORD_BYTES;
+            s.sprite_path_position += SPRITE_RECORD_BYTES;
+            s.k = wrap::add32(s.k, 1);
+        },
+        [&] {
+            if (!path_ended) draw_cloud_frame(demo, s.k);
+        },
+        [&] { return path_ended || music_order(demo) == CLOUD_FLIGHT_END_ORDER || escape_pressed(demo); });
+
+    demo.host.last_key = 0;
+    demo.host.free_last_block();  // the WorkArena
+    demo.work_arena = nullptr;
+    demo.host.seek_music(CLOUD_FLIGHT_END_ORDER, 0);
+}
