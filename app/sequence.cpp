@@ -1,10 +1,13 @@
 #include "app/sequence.h"
 
-#include <array>
+#include "driver/title.h"
+#include "effects/clouds/cloud_field.h"
 
 namespace {
 
-constexpr std::array<EffectEntry, 0> SEQUENCE{};
+constexpr EffectEntry SEQUENCE[] = {
+    {"run_title_sequence", [](Demo& d) { run_title_sequence(d, generate_cloud_field); }},
+};
 
 }  // namespace
 
