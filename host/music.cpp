@@ -1,59 +1,179 @@
 #include "host/music.h"
 
+#include <xmp.h>
+
+#include <algorithm>
 #include <cstring>
 
-// Silent clock only; the module playback comes with the player.
+namespace {
+
+// The module defaults the silent clock keeps.
+constexpr int SILENT_SPEED = 6;
+constexpr int SILENT_ROWS = 64;
+constexpr int SILENT_FRAMES = MusicPlayer::RATE * 5 / (2 * 125);  // 880 frames a tick at 125 BPM
+
+// Fixed mixer settings, so that every run sounds the same whatever libxmp's
+// defaults are: no extra amplification (four channels cannot clip), 70 %
+// stereo separation (hard Amiga panning is tiring on headphones), and linear
+// interpolation as the wavetable cards of the time did it.
+constexpr int MIX_AMPLIFICATION = 1;
+constexpr int MIX_SEPARATION = 70;
+constexpr int MIX_INTERPOLATION = XMP_INTERP_LINEAR;
+
+constexpr uint8_t FX_EXTENDED = 0x0E;
+constexpr uint8_t EX_PATTERN_DELAY = 0xE;
+
+}  // namespace
+
 struct MusicPlayer::Impl {
-    int order = 0;
-    int row = 0;
+    xmp_context xmp = nullptr;
+    bool xmp_playing = false;
+    const xmp_module* module = nullptr;
+
+    // The tick last rendered: its place in the row, so that the row step
+    // before the next tick is known.
+    bool ticked = false;  // a tick has been rendered since start()
     int frame = 0;
-    int pending_seek = -1;
-    bool row_started = false;
+    int speed = SILENT_SPEED;
+    int delay = 0;        // EEx pattern delay of the row playing
+    int order = 0;        // silent clock only
+    int row = 0;          // silent clock only
+
+    bool seek_pending = false;
+    int seek_order = 0;
+    MusicPosition position{0, 0};
+
+    ~Impl() {
+        if (!xmp) return;
+        if (xmp_playing) xmp_end_player(xmp);
+        if (module) xmp_release_module(xmp);
+        xmp_free_context(xmp);
+    }
+
+    // True when the next tick starts a new row.
+    bool at_row_step() const { return !ticked || frame + 1 >= std::max(speed, 1) * (1 + delay); }
+
+    // The EEx delay of a row, read from the pattern data as the player reads
+    // it: with several on one row the last channel's wins.
+    int row_delay(int pattern, int r) const {
+        if (!module || pattern < 0 || pattern >= module->pat) return 0;
+        const xmp_pattern* p = module->xxp[pattern];
+        if (r < 0 || r >= p->rows) return 0;
+        int d = 0;
+        for (int ch = 0; ch < module->chn; ++ch) {
+            const xmp_event& e = module->xxt[p->index[ch]]->event[r];
+            if (e.fxt == FX_EXTENDED && (e.fxp >> 4) == EX_PATTERN_DELAY) d = e.fxp & 0x0F;
+            if (e.f2t == FX_EXTENDED && (e.f2p >> 4) == EX_PATTERN_DELAY) d = e.f2p & 0x0F;
+        }
+        return d;
+    }
+
+    int render_module(int16_t* out) {
+        if (seek_pending && at_row_step()) {
+            // set_position alone restarts the order with its voices cut; the
+            // set_row after it makes the jump a plain row step. An order past
+            // the song's end goes to order 0, as the song's end does.
+            const int target = seek_order >= 0 && seek_order < module->len ? seek_order : 0;
+            xmp_set_position(xmp, target);
+            xmp_set_row(xmp, 0);
+            seek_pending = false;
+        }
+        xmp_play_frame(xmp);
+        xmp_frame_info info;
+        xmp_get_frame_info(xmp, &info);
+        if (info.frame == 0) delay = row_delay(info.pattern, info.row);
+        ticked = true;
+        frame = info.frame;
+        speed = info.speed;
+        position = {static_cast<int8_t>(info.pos), static_cast<int16_t>(info.row + 1)};
+        const int frames = std::min(info.buffer_size / 4, MusicPlayer::MAX_TICK_FRAMES);
+        std::memcpy(out, info.buffer, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
+        return frames;
+    }
+
+    int render_silent(int16_t* out) {
+        if (at_row_step()) {
+            if (seek_pending) {
+                order = seek_order;
+                row = 0;
+                seek_pending = false;
+            } else if (ticked && ++row >= SILENT_ROWS) {
+                row = 0;
+                ++order;
+            }
+            frame = 0;
+        } else {
+            ++frame;
+        }
+        ticked = true;
+        position = {static_cast<int8_t>(order), static_cast<int16_t>(row + 1)};
+        std::memset(out, 0, sizeof(int16_t) * 2 * SILENT_FRAMES);
+        return SILENT_FRAMES;
+    }
 };
 
 MusicPlayer::MusicPlayer() : impl_(new Impl) {}
 MusicPlayer::~MusicPlayer() { delete impl_; }
 
-bool MusicPlayer::load(const uint8_t*, size_t) {
+bool MusicPlayer::load(const uint8_t* data, size_t size) {
+    delete impl_;
+    impl_ = new Impl;
     loaded_ = false;
-    return false;
+    started_ = false;
+    Impl& s = *impl_;
+    if (!data || size == 0) return false;
+    s.xmp = xmp_create_context();
+    if (!s.xmp) return false;
+    if (xmp_load_module_from_memory(s.xmp, data, static_cast<long>(size)) != 0) return false;
+    xmp_module_info info;
+    xmp_get_module_info(s.xmp, &info);
+    s.module = info.mod;
+    loaded_ = s.module && s.module->len > 0;
+    return loaded_;
 }
 
 void MusicPlayer::start() {
+    Impl& s = *impl_;
+    s.ticked = false;
+    s.frame = 0;
+    s.speed = SILENT_SPEED;
+    s.delay = 0;
+    s.order = 0;
+    s.row = 0;
+    s.seek_pending = false;
+    s.position = {0, 0};
+    if (loaded_) {
+        if (s.xmp_playing) xmp_end_player(s.xmp);
+        s.xmp_playing = xmp_start_player(s.xmp, RATE, 0) == 0;
+        if (s.xmp_playing) {
+            xmp_set_player(s.xmp, XMP_PLAYER_AMP, MIX_AMPLIFICATION);
+            xmp_set_player(s.xmp, XMP_PLAYER_MIX, MIX_SEPARATION);
+            xmp_set_player(s.xmp, XMP_PLAYER_INTERP, MIX_INTERPOLATION);
+        } else {
+            loaded_ = false;  // the silent clock keeps time instead
+        }
+    }
     started_ = true;
-    *impl_ = Impl{};
 }
 
 int MusicPlayer::render_tick(int16_t* out) {
     if (!started_) return 0;
-    constexpr int SPEED = 6;
-    constexpr int FRAMES = RATE * 5 / (2 * 125);  // 880 frames at 125 BPM
-    Impl& s = *impl_;
-    if (s.row_started) {
-        if (++s.frame >= SPEED) {
-            s.frame = 0;
-            if (s.pending_seek >= 0) {
-                s.order = s.pending_seek;
-                s.row = 0;
-                s.pending_seek = -1;
-            } else if (++s.row >= 64) {
-                s.row = 0;
-                ++s.order;
-            }
-        }
+    const int frames = loaded_ ? impl_->render_module(out) : impl_->render_silent(out);
+    if (volume_ < 64) {
+        for (int i = 0; i < 2 * frames; ++i) out[i] = static_cast<int16_t>(out[i] * volume_ / 64);
     }
-    s.row_started = true;
-    std::memset(out, 0, sizeof(int16_t) * 2 * FRAMES);
-    return FRAMES;
+    return frames;
 }
 
 MusicPosition MusicPlayer::position() const {
-    if (impl_->pending_seek >= 0)
-        return {static_cast<int8_t>(impl_->pending_seek - 1), 64};
-    if (!started_ || !impl_->row_started) return {0, 0};
-    return {static_cast<int8_t>(impl_->order), static_cast<int16_t>(impl_->row + 1)};
+    if (!started_) return {0, 0};
+    if (impl_->seek_pending) return {static_cast<int8_t>(impl_->seek_order - 1), 64};
+    return impl_->position;
 }
 
-void MusicPlayer::seek(int order) { impl_->pending_seek = order; }
+void MusicPlayer::seek(int order) {
+    impl_->seek_pending = true;
+    impl_->seek_order = order;
+}
 
-void MusicPlayer::set_volume(int volume) { volume_ = volume < 0 ? 0 : (volume > 64 ? 64 : volume); }
+void MusicPlayer::set_volume(int volume) { volume_ = std::clamp(volume, 0, 64); }

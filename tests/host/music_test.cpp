@@ -1,0 +1,232 @@
+#include "host/music.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "artwork/music/mod_writer.h"
+#include "tests/support.h"
+
+namespace {
+
+constexpr int TICK_FRAMES = 880;  // 44,000 Hz at 125 BPM
+constexpr int SPEED = 6;
+constexpr int ORDER_TICKS = 64 * SPEED;
+
+struct Delay {
+    int order;    // order whose pattern gets it
+    int row;
+    int channel;
+    int amount;   // EEx
+};
+
+// Orders 0..n-1 each play their own pattern. Order 0 starts a looped square
+// on channel 0 that sounds through the whole song; the other patterns hold no
+// notes, so only voices carried across a jump sound there.
+std::vector<uint8_t> make_module(int orders, const std::vector<Delay>& delays = {}) {
+    Module m;
+    m.title = "test";
+    ModSample& s = m.samples[0];
+    s.name = "square";
+    s.data.resize(64);
+    for (size_t i = 0; i < s.data.size(); ++i) s.data[i] = static_cast<int8_t>(i < 32 ? 90 : -90);
+    s.loop_start = 0;
+    s.loop_length = 64;
+    m.patterns.resize(static_cast<size_t>(orders));
+    m.patterns[0][0][0] = {1, mod_period(12), 0, 0};
+    for (const Delay& d : delays)
+        m.patterns[d.order][d.row][d.channel] = {0, 0, 0x0E, static_cast<uint8_t>(0xE0 | d.amount)};
+    for (int i = 0; i < orders; ++i) m.orders.push_back(static_cast<uint8_t>(i));
+    return write_module(m);
+}
+
+struct Player {
+    explicit Player(const std::vector<uint8_t>& bytes) { loaded = music.load(bytes.data(), bytes.size()); }
+    int tick() { return music.render_tick(out.data()); }
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) tick();
+    }
+    MusicPlayer music;
+    bool loaded = false;
+    std::vector<int16_t> out = std::vector<int16_t>(2 * MusicPlayer::MAX_TICK_FRAMES);
+};
+
+std::string text(MusicPosition p) { return std::to_string(p.order) + ":" + std::to_string(p.row); }
+std::string text(int order, int row) { return std::to_string(order) + ":" + std::to_string(row); }
+
+bool any_sound(const std::vector<int16_t>& out, int frames) {
+    for (int i = 0; i < 2 * frames; ++i)
+        if (out[i] != 0) return true;
+    return false;
+}
+
+const std::vector<uint8_t> GARBAGE(4000, 0x5A);
+
+}  // namespace
+
+// The module and the silent clock count alike: row n sounds for six ticks of
+// 880 frames with the counter at n + 1, 64 rows an order.
+TEST(MusicPlayer, RowCounterReadsRowPlusOneWhileTheRowPlays) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"module", make_module(3), true},
+        {"garbage", GARBAGE, false},
+        {"empty", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player p(c.bytes);
+        EXPECT_EQ(p.loaded, c.loads);
+        EXPECT_EQ(p.tick(), 0);  // before start
+        EXPECT_EQ(text(p.music.position()), text(0, 0));
+        p.music.start();
+        EXPECT_EQ(text(p.music.position()), text(0, 0));
+        for (int t = 0; t < 2 * ORDER_TICKS + 12; ++t) {
+            ASSERT_EQ(p.tick(), TICK_FRAMES) << "tick " << t;
+            const int row = t / SPEED;
+            ASSERT_EQ(text(p.music.position()), text(row / 64, row % 64 + 1)) << "tick " << t;
+            if (!c.loads) ASSERT_FALSE(any_sound(p.out, TICK_FRAMES));
+        }
+        if (c.loads) EXPECT_TRUE(any_sound(p.out, TICK_FRAMES));
+    }
+}
+
+// A seek reads (N - 1, 64) until the row playing ends, pattern delay
+// included; the next tick is row 0 of order N, and the voices sounding go on.
+TEST(MusicPlayer, SeekIsHeldUntilTheNextRowStep) {
+    struct Case {
+        const char* name;
+        bool module;
+        std::vector<Delay> delays;
+        int ticks_before;  // rendered before the seek
+        int order;
+        int held;          // ticks still rendered before the jump
+    };
+    const Case cases[] = {
+        {"first tick of a row", true, {}, 7, 2, 5},
+        {"last tick of a row", true, {}, 12, 2, 0},
+        {"before the first tick", true, {}, 0, 2, 0},
+        {"to the order playing", true, {}, 20, 0, 4},
+        {"into the next order", true, {}, ORDER_TICKS - 3, 1, 3},
+        // Row 2 with EE2 lasts 3 x 6 ticks, 12..29.
+        {"during a delayed row", true, {{0, 2, 2, 2}}, 14, 2, 16},
+        {"last tick of a delayed row", true, {{0, 2, 2, 2}}, 30, 2, 0},
+        // Two delays on a row: the last channel's counts (EE3: 24 ticks, 12..35).
+        {"two delays on the row", true, {{0, 2, 0, 1}, {0, 2, 3, 3}}, 13, 2, 23},
+        // The delay belongs to the row, not to the row 0 after the jump.
+        {"delay ends with its row", true, {{0, 1, 1, 4}}, 8, 1, 28},
+        {"silent clock", false, {}, 7, 2, 5},
+        {"silent clock, before the first tick", false, {}, 0, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player p(c.module ? make_module(3, c.delays) : GARBAGE);
+        ASSERT_EQ(p.loaded, c.module);
+        p.music.start();
+        p.ticks(c.ticks_before);
+        p.music.seek(c.order);
+        for (int t = 0; t < c.held; ++t) {
+            EXPECT_EQ(text(p.music.position()), text(c.order - 1, 64)) << "held tick " << t;
+            p.tick();
+        }
+        EXPECT_EQ(text(p.music.position()), text(c.order - 1, 64));
+        for (int t = 0; t < SPEED; ++t) {
+            p.tick();
+            EXPECT_EQ(text(p.music.position()), text(c.order, 1)) << "tick " << t << " of row 0";
+            if (c.module && c.ticks_before > 0) EXPECT_TRUE(any_sound(p.out, TICK_FRAMES));
+        }
+        p.tick();
+        EXPECT_EQ(text(p.music.position()), text(c.order, 2));
+    }
+}
+
+TEST(MusicPlayer, SongEndWrapsToOrderZeroAndPlays) {
+    Player p(make_module(2));
+    p.music.start();
+    p.ticks(2 * ORDER_TICKS);
+    EXPECT_EQ(text(p.music.position()), text(1, 64));
+    for (int t = 0; t < 2 * SPEED; ++t) {
+        ASSERT_EQ(p.tick(), TICK_FRAMES);
+        EXPECT_EQ(text(p.music.position()), text(0, 1 + t / SPEED));
+        EXPECT_TRUE(any_sound(p.out, TICK_FRAMES));
+    }
+    // A seek past the song's end goes to order 0 as well.
+    p.music.seek(9);
+    p.ticks(SPEED);
+    EXPECT_EQ(text(p.music.position()), text(0, 1));
+}
+
+TEST(MusicPlayer, VolumeScalesTheSamplesByVOver64) {
+    const std::vector<uint8_t> bytes = make_module(1);
+    Player full(bytes), half(bytes), none(bytes);
+    half.music.set_volume(32);
+    none.music.set_volume(0);
+    for (Player* p : {&full, &half, &none}) p->music.start();
+    int loud = 0;
+    for (int t = 0; t < 20; ++t) {
+        const int frames = full.tick();
+        ASSERT_EQ(half.tick(), frames);
+        ASSERT_EQ(none.tick(), frames);
+        for (int i = 0; i < 2 * frames; ++i) {
+            ASSERT_EQ(half.out[i], full.out[i] / 2) << "tick " << t << " sample " << i;
+            ASSERT_EQ(none.out[i], 0);
+            loud += full.out[i] > 1000 || full.out[i] < -1000;
+        }
+    }
+    EXPECT_GT(loud, 1000);
+    full.music.set_volume(99);
+    EXPECT_EQ(full.music.volume(), 64);
+    full.music.set_volume(-3);
+    EXPECT_EQ(full.music.volume(), 0);
+}
+
+TEST(MusicPlayer, TwoRendersAreByteIdentical) {
+    const std::vector<uint8_t> bytes = make_module(3, {{0, 5, 1, 3}});
+    auto render = [&] {
+        Player p(bytes);
+        p.music.start();
+        p.music.set_volume(40);
+        std::vector<int16_t> all;
+        for (int t = 0; t < 500; ++t) {
+            if (t == 100) p.music.seek(2);
+            const int frames = p.tick();
+            all.insert(all.end(), p.out.begin(), p.out.begin() + 2 * frames);
+        }
+        return all;
+    };
+    EXPECT_EQ(render(), render());
+}
+
+// On the virtual clock the position follows the samples: the tick holding
+// sample s is rendered, so row n's counter reads from sample 6 * 880 * n on.
+TEST(MusicPlayer, VirtualHostPositionsFollowTheSampleClock) {
+    const std::string dir = temp_dir("music-virtual");
+    const std::vector<uint8_t> bytes = make_module(2);
+    std::ofstream(dir + "/jungle.mod", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    HostOptions options = test_options();
+    options.data_dir = dir;
+    VirtualHost host(options);
+    ASSERT_TRUE(host.load_module(0xFF, MusicPlayer::RATE, "jungle.mod"));
+    host.install_retrace_timer(1);
+    host.start_music();
+    EXPECT_EQ(text(host.get_music_position()), text(0, 1));
+    while (host.now() < 3 * SPEED * TICK_FRAMES + 100) {
+        host.idle();
+        const uint64_t row = host.now() / (SPEED * TICK_FRAMES);
+        ASSERT_EQ(text(host.get_music_position()), text(0, static_cast<int>(row) + 1)) << "sample " << host.now();
+    }
+    for (int k = 0; k < 30; ++k) {
+        host.wait_for_retrace();
+        const uint64_t row = host.now() / (SPEED * TICK_FRAMES);
+        ASSERT_EQ(host.now(), VirtualHost::retrace_sample(host.retrace_count()));
+        ASSERT_EQ(text(host.get_music_position()), text(0, static_cast<int>(row) + 1)) << "sample " << host.now();
+    }
+}
