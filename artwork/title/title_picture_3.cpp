@@ -1,0 +1,26 @@
+// Third title picture: the show's name, in the ten greys.
+
+#include "artwork/entries.h"
+#include "artwork/title/title_art.h"
+#include "driver/title_palettes.h"
+
+namespace title_art {
+namespace {
+
+std::vector<uint8_t> write_title_picture_3() {
+    const Mask name = render_text(BOLD_SERIF, SHOW_NAME, 36, 3.0);
+    std::vector<uint8_t> pixels(static_cast<size_t>(W * H), grey_entry(0));
+    const int left = (W - name.width) / 2, top = (H - name.height) / 2;
+    for (int y = 0; y < name.height; ++y)
+        for (int x = 0; x < name.width; ++x) {
+            const int px = left + x, py = top + y;
+            if (px < 0 || py < 0 || px >= W || py >= H) continue;
+            pixels[static_cast<size_t>(py * W + px)] = grey_entry(name.at(x, y));
+        }
+    return picture_file(pixels, TITLE_PALETTE_3);
+}
+
+const bool registered = register_artwork({"title picture 3", TITLE_PICTURE_3, write_title_picture_3});
+
+}  // namespace
+}  // namespace title_art
