@@ -13,9 +13,10 @@ constexpr int SILENT_ROWS = 64;
 constexpr int SILENT_FRAMES = MusicPlayer::RATE * 5 / (2 * 125);  // 880 frames a tick at 125 BPM
 
 // Fixed mixer settings, so that every run sounds the same whatever libxmp's
-// defaults are: no extra amplification (four channels cannot clip), 70 %
-// stereo separation (hard Amiga panning is tiring on headphones), and linear
-// interpolation as the wavetable cards of the time did it.
+// defaults are: amplification 1 (four full-scale channels in phase just reach
+// full scale, so a balanced module never clips), 70 % stereo separation (hard
+// Amiga panning is tiring on headphones), and linear interpolation as the
+// wavetable cards of the time did it.
 constexpr int MIX_AMPLIFICATION = 1;
 constexpr int MIX_SEPARATION = 70;
 constexpr int MIX_INTERPOLATION = XMP_INTERP_LINEAR;

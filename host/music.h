@@ -1,6 +1,7 @@
-// The module player: renders the music one tick at a time and keeps the
-// position the system reads. Without a module it runs as a silent clock at
+// The module player (libxmp): renders the music one tick at a time and keeps
+// the position the system reads. Without a module it runs as a silent clock at
 // the module defaults (speed 6, 125 BPM, 64 rows an order), so cues still come.
+// Not thread-safe: the host locks around every call.
 #pragma once
 
 #include <cstddef>
@@ -31,14 +32,15 @@ public:
     bool started() const { return started_; }
 
     // Renders the next tick as interleaved stereo 16-bit samples into `out`
-    // (room for MAX_TICK_FRAMES frames) and returns its frame count; silence
-    // for the silent clock. Returns 0 before start().
+    // (room for MAX_TICK_FRAMES frames) and returns its exact frame count;
+    // silence for the silent clock. Returns 0 before start().
     int render_tick(int16_t* out);
 
     // The position after the last rendered tick.
     MusicPosition position() const;
-    // Held until the next row step, then play goes on at row 0 of `order`;
-    // meanwhile the position reads (order - 1, 64).
+    // Held until the next row step (the end of the row playing, its pattern
+    // delay included), then play goes on at row 0 of `order` (order 0 for an
+    // order past the song's end); meanwhile the position reads (order - 1, 64).
     void seek(int order);
     // Master volume 0..64, applied to the rendered samples as v/64.
     void set_volume(int volume);

@@ -92,9 +92,13 @@ TEST(MusicPlayer, RowCounterReadsRowPlusOneWhileTheRowPlays) {
             ASSERT_EQ(p.tick(), TICK_FRAMES) << "tick " << t;
             const int row = t / SPEED;
             ASSERT_EQ(text(p.music.position()), text(row / 64, row % 64 + 1)) << "tick " << t;
-            if (!c.loads) ASSERT_FALSE(any_sound(p.out, TICK_FRAMES));
+            if (!c.loads) {
+                ASSERT_FALSE(any_sound(p.out, TICK_FRAMES));
+            }
         }
-        if (c.loads) EXPECT_TRUE(any_sound(p.out, TICK_FRAMES));
+        if (c.loads) {
+            EXPECT_TRUE(any_sound(p.out, TICK_FRAMES));
+        }
     }
 }
 
@@ -140,7 +144,9 @@ TEST(MusicPlayer, SeekIsHeldUntilTheNextRowStep) {
         for (int t = 0; t < SPEED; ++t) {
             p.tick();
             EXPECT_EQ(text(p.music.position()), text(c.order, 1)) << "tick " << t << " of row 0";
-            if (c.module && c.ticks_before > 0) EXPECT_TRUE(any_sound(p.out, TICK_FRAMES));
+            if (c.module && c.ticks_before > 0) {
+                EXPECT_TRUE(any_sound(p.out, TICK_FRAMES));  // the voices carried on
+            }
         }
         p.tick();
         EXPECT_EQ(text(p.music.position()), text(c.order, 2));
