@@ -1,0 +1,571 @@
+#include "artwork/music/song.h"
+
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+#include "artwork/music/instruments.h"
+
+namespace jungle {
+
+namespace {
+
+// Channels: the Amiga pans 0 and 3 left, 1 and 2 right; the break and the pads
+// on the left, the bass and the melody on the right.
+constexpr int DRUMS = 0, BASS = 1, LEAD_CH = 2, PADS = 3;
+
+// Effect numbers used by the song.
+enum Fx : uint8_t {
+    ARPEGGIO = 0x0,
+    SLIDE_UP = 0x1,
+    TONE_PORTA = 0x3,
+    VIBRATO = 0x4,
+    OFFSET = 0x9,
+    VOLUME_SLIDE = 0xA,
+    VOLUME = 0xC,
+    BREAK_TO = 0xD,
+    EXTENDED = 0xE,
+    SPEED_TEMPO = 0xF,
+};
+constexpr uint8_t RETRIGGER = 0x90, NOTE_CUT = 0xC0, LOOP = 0x60;
+
+struct Chord {
+    Instrument pad;
+    int pad_note;
+    int root;  // bass note
+};
+const Chord AM{PAD_MINOR, A2, A1}, FM{PAD_MAJOR, F2, F1}, DM{PAD_MINOR, D2, D2}, EM{PAD_MINOR, E2, E2};
+using Bars = std::array<Chord, 4>;
+const Bars X{AM, AM, FM, FM}, Y{DM, DM, EM, EM};
+
+// One pattern while it is written: the cells, and how many rows it plays.
+struct Pat {
+    ModPattern cells{};
+    int rows = 64;
+    int loop_end = -1;  // rows 0..loop_end play twice
+
+    ModNote& at(int row, int ch) {
+        if (row < 0 || row >= 64) throw std::out_of_range("row outside the pattern");
+        return cells[static_cast<size_t>(row)][static_cast<size_t>(ch)];
+    }
+    bool empty(int row, int ch) { return at(row, ch).period == 0 && at(row, ch).sample == 0 && at(row, ch).effect == 0 && at(row, ch).param == 0; }
+    void note(int row, int ch, int ins, int n, uint8_t fx = 0, uint8_t param = 0) {
+        ModNote& c = at(row, ch);
+        c.sample = static_cast<uint8_t>(ins);
+        c.period = n < 0 ? 0 : mod_period(n);
+        c.effect = fx;
+        c.param = param;
+    }
+    // An effect on a row of a channel that has none yet.
+    bool effect(int row, int ch, uint8_t fx, uint8_t param) {
+        ModNote& c = at(row, ch);
+        if (c.effect != 0 || c.param != 0) return false;
+        c.effect = fx;
+        c.param = param;
+        return true;
+    }
+    // Puts a song-control effect on any channel free at that row.
+    void control(int row, uint8_t fx, uint8_t param) {
+        for (int ch : {LEAD_CH, PADS, BASS, DRUMS})
+            if (effect(row, ch, fx, param)) return;
+        throw std::logic_error("no free effect column for a song control");
+    }
+};
+
+int slice_of(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'v') return c - 'a' + 10;
+    return -1;
+}
+
+// A bar of the break: a slice letter (0-9, a-v) starts that slice on the row,
+// '.' lets it run on, '-' cuts it. With a volume the first trigger (slice 0,
+// instrument and volume) sets it and the others keep it.
+void break_bar(Pat& p, int row, std::string_view bar, int volume = -1) {
+    bool first = true;
+    for (int i = 0; i < static_cast<int>(bar.size()); ++i) {
+        const char c = bar[static_cast<size_t>(i)];
+        const int s = slice_of(c);
+        if (c == '-') p.effect(row + i, DRUMS, EXTENDED, NOTE_CUT);
+        if (s < 0) continue;
+        const uint8_t offset = static_cast<uint8_t>(s * BREAK_SLICE / 256);
+        if (volume >= 0 && first && s == 0)
+            p.note(row + i, DRUMS, BREAK, DRUM_NOTE, VOLUME, static_cast<uint8_t>(volume));
+        else if (volume >= 0)
+            p.note(row + i, DRUMS, 0, DRUM_NOTE, s ? OFFSET : 0, offset);
+        else
+            p.note(row + i, DRUMS, BREAK, DRUM_NOTE, s ? OFFSET : 0, offset);
+        first = false;
+    }
+}
+
+// Single drums on a channel: k kick, s snare, g ghost snare, r snare roll,
+// h hat, o open hat, c crash, w swell; '.' nothing. Volume 0 keeps the
+// sample's own.
+void kit(Pat& p, int ch, int row, std::string_view bar, int volume = 0) {
+    for (int i = 0; i < static_cast<int>(bar.size()); ++i) {
+        const char c = bar[static_cast<size_t>(i)];
+        const int r = row + i;
+        const uint8_t vol = static_cast<uint8_t>(volume);
+        switch (c) {
+            case 'k': p.note(r, ch, KICK, DRUM_NOTE, volume ? VOLUME : 0, volume ? vol : 0); break;
+            case 's': p.note(r, ch, SNARE, DRUM_NOTE, volume ? VOLUME : 0, volume ? vol : 0); break;
+            case 'g': p.note(r, ch, SNARE, DRUM_NOTE, VOLUME, 14); break;
+            case 'r': p.note(r, ch, SNARE, DRUM_NOTE, EXTENDED, RETRIGGER | 3); break;
+            case 'h': p.note(r, ch, HAT, DRUM_NOTE, volume ? VOLUME : 0, volume ? vol : 0); break;
+            case 'o': p.note(r, ch, OPEN_HAT, DRUM_NOTE, volume ? VOLUME : 0, volume ? vol : 0); break;
+            case 'c': p.note(r, ch, CRASH, DRUM_NOTE); break;
+            case 'w': p.note(r, ch, SWELL, DRUM_NOTE); break;
+            default: break;
+        }
+    }
+}
+
+// A snare roll over `rows` rows: sixteenths rising in volume, then
+// retriggered thirty-seconds at the sample's volume.
+void snare_roll(Pat& p, int ch, int row, int rows, int from, int to) {
+    for (int i = 0; i < rows; ++i) {
+        const int vol = from + (to - from) * i / std::max(1, rows - 1);
+        if (i >= rows / 2)
+            p.note(row + i, ch, SNARE, DRUM_NOTE, EXTENDED, RETRIGGER | 3);
+        else
+            p.note(row + i, ch, SNARE, DRUM_NOTE, VOLUME, static_cast<uint8_t>(vol));
+    }
+}
+
+struct Step {
+    int row;
+    int offset;  // semitones from the root
+    bool slide;
+};
+constexpr Step BASS_HOLD[] = {{0, 0, false}};
+constexpr Step BASS_DRIVE[] = {{0, 0, false}, {6, 0, false}, {10, 7, true}, {12, 0, true}};
+constexpr Step BASS_ROLL[] = {{0, 0, false}, {3, 0, false}, {8, 0, false}, {11, 12, true}, {14, 0, true}};
+constexpr Step BASS_WALK[] = {{0, 0, false}, {8, -2, true}, {10, 0, true}, {14, 3, false}};
+
+void bass_bar(Pat& p, int row, const Chord& c, std::span<const Step> steps, Instrument ins, int volume = 0) {
+    for (const Step& s : steps) {
+        const int n = c.root + s.offset;
+        if (s.slide)
+            p.note(row + s.row, BASS, 0, n, TONE_PORTA, 0x20);
+        else if (volume)
+            p.note(row + s.row, BASS, ins, n, VOLUME, static_cast<uint8_t>(volume));
+        else
+            p.note(row + s.row, BASS, ins, n);
+    }
+}
+
+// Pads: the chord at the bar's start when it changes (the loop sustains it).
+void pad_bars(Pat& p, int row, const Bars& bars, int count, int volume, const Chord* before = nullptr) {
+    for (int b = 0; b < count; ++b) {
+        const Chord& c = bars[static_cast<size_t>(b % 4)];
+        const Chord* prev = b ? &bars[static_cast<size_t>((b - 1) % 4)] : before;
+        if (prev && prev->pad == c.pad && prev->pad_note == c.pad_note) continue;
+        p.note(row + 16 * b, PADS, c.pad, c.pad_note, VOLUME, static_cast<uint8_t>(volume));
+    }
+}
+
+// Short chord stabs on the given rows of each bar, each faded out quickly.
+void pad_stabs(Pat& p, int row, const Bars& bars, int count, std::initializer_list<int> hits, int volume) {
+    for (int b = 0; b < count; ++b) {
+        const Chord& c = bars[static_cast<size_t>(b % 4)];
+        for (int h : hits) {
+            const int r = row + 16 * b + h;
+            p.note(r, PADS, c.pad, c.pad_note, VOLUME, static_cast<uint8_t>(volume));
+            p.effect(r + 1, PADS, VOLUME_SLIDE, 0x06);
+            if (r + 2 < 64) p.effect(r + 2, PADS, VOLUME_SLIDE, 0x0F);
+        }
+    }
+}
+
+struct Tone {
+    int row;
+    int note;
+    int length;
+};
+
+// A melody: vibrato from the third row of a note, a quick fade at its end;
+// `echo` repeats long notes quieter three rows on, as a tape delay would.
+void melody(Pat& p, int ch, int row, std::initializer_list<Tone> tones, Instrument ins, int volume, bool echo,
+            int until = 64) {
+    for (const Tone& t : tones) {
+        const int r = row + t.row;
+        if (r >= until) break;
+        p.note(r, ch, ins, t.note, VOLUME, static_cast<uint8_t>(volume));
+        const int end = std::min(r + t.length, until);
+        for (int i = r + 2; i < end; ++i) p.effect(i, ch, VIBRATO, ins == LEAD ? 0x53 : 0x42);
+        if (echo && t.length >= 6 && r + 3 < end) p.note(r + 3, ch, 0, t.note, VOLUME, static_cast<uint8_t>(volume / 2));
+        if (end < until && p.empty(end, ch)) p.effect(end, ch, VOLUME_SLIDE, 0x0C);
+    }
+}
+
+// Bell notes, each with two echoes, quieter and quieter.
+void bells(Pat& p, int ch, int row, std::initializer_list<Tone> tones, int volume) {
+    for (const Tone& t : tones) {
+        const int r = row + t.row;
+        p.note(r, ch, BELL, t.note, VOLUME, static_cast<uint8_t>(volume));
+        for (int e = 1; e <= 2; ++e) {
+            const int er = r + 3 * e;
+            if (er < 64 && er < r + t.length && p.empty(er, ch))
+                p.note(er, ch, BELL, t.note, VOLUME, static_cast<uint8_t>(volume >> (e + 0)));
+        }
+    }
+}
+
+// An arpeggiated chord held over `rows` rows.
+void arpeggio(Pat& p, int ch, int row, int rows, Instrument ins, int n, uint8_t xy, int volume) {
+    p.note(row, ch, ins, n, VOLUME, static_cast<uint8_t>(volume));
+    for (int i = 1; i < rows; ++i) p.effect(row + i, ch, ARPEGGIO, xy);
+}
+
+// Arpeggio intervals for the chords: minor and major triads over the root.
+uint8_t arp_of(const Chord& c) { return c.pad == PAD_MINOR ? 0x37 : 0x47; }
+// The chord's root an octave up where its arpeggio stays inside the table.
+int high(const Chord& c) { return c.pad_note + 12 + 7 <= B3 ? c.pad_note + 12 : c.pad_note; }
+
+// Melodies, in rows of a four-bar phrase.
+#define HOOK_X {0, E3, 6}, {6, D3, 2}, {8, E3, 4}, {12, G3, 4}, {16, A3, 10}, {26, G3, 2}, {28, E3, 4}, \
+               {32, C3, 6}, {38, D3, 2}, {40, C3, 4}, {44, A2, 4}, {48, C3, 8}, {56, D3, 4}, {60, E3, 4}
+#define HOOK_Y {0, F3, 6}, {6, E3, 2}, {8, D3, 4}, {12, A2, 4}, {16, D3, 12}, {28, E3, 4}, \
+               {32, G3, 6}, {38, F3, 2}, {40, E3, 4}, {44, D3, 4}, {48, E3, 14}
+
+// The break's bars: straight, and chopped.
+constexpr std::string_view STRAIGHT_A = "0...4...8...c...", STRAIGHT_B = "g...k...o...s...";
+constexpr std::string_view CHOP_A = "0.2.4..7.9ac..f.", CHOP_B = "g.i.k..n0.2.s.4.";
+constexpr std::string_view CHOP_C = "0.0.4.4.8.ac4.cc", CHOP_D = "g..jk.k.o.q.s.ss";
+constexpr std::string_view HALF_A = "0.......4.......", HALF_B = "0.......4...c.4.";
+
+void groove(Pat& p, int row, int bars, bool chopped) {
+    for (int b = 0; b < bars; ++b) {
+        const bool second = b % 2 == 1;
+        std::string_view bar = second ? STRAIGHT_B : STRAIGHT_A;
+        if (chopped) bar = (b % 4 == 1) ? CHOP_B : (b % 4 == 3 ? CHOP_D : (b % 4 == 2 ? CHOP_C : STRAIGHT_A));
+        break_bar(p, row + 16 * b, bar);
+    }
+}
+
+// The sections, each filling one pattern.
+
+Pat intro_swell() {
+    Pat p;
+    p.note(0, PADS, AM.pad, AM.pad_note, VOLUME, 6);
+    for (int r = 1; r <= 14; r += 2) p.effect(r, PADS, VOLUME_SLIDE, 0x10);
+    pad_bars(p, 0, X, 4, 52, &AM);
+    p.note(0, BASS, SUB, A1, VOLUME, 44);
+    for (int r = 4; r < 28; r += 2) p.effect(r, BASS, VOLUME_SLIDE, 0x01);
+    p.note(32, BASS, SUB, F1, VOLUME, 28);
+    for (int r = 36; r < 60; r += 3) p.effect(r, BASS, VOLUME_SLIDE, 0x01);
+    bells(p, LEAD_CH, 16, {{0, A2, 8}, {6, E3, 8}, {12, C3, 8}, {24, B2, 8}, {32, A2, 8}, {38, C3, 8}, {44, G2, 8}}, 40);
+    kit(p, DRUMS, 48, "h...h...h...h.h.", 12);
+    return p;
+}
+
+Pat intro_bells() {
+    Pat p;
+    pad_bars(p, 0, X, 4, 52, &FM);
+    p.note(0, BASS, SUB, A1, VOLUME, 32);
+    p.note(32, BASS, SUB, F1, VOLUME, 30);
+    bells(p, LEAD_CH, 0, {{0, E3, 6}, {6, D3, 6}, {12, E3, 4}, {16, A3, 12}, {28, G3, 4}, {32, C3, 6}, {38, D3, 8}}, 40);
+    kit(p, LEAD_CH, 46, "w");
+    for (int b = 0; b < 4; ++b) kit(p, DRUMS, 16 * b, b < 3 ? "h.h.h.h.h.h.h.hh" : "h.h.h.hhh.hhhhhh", 14 + 4 * b);
+    return p;
+}
+
+// Rows 0-31 under the second picture, rows 32-63 under the third: the break
+// comes in and rolls into the drop.
+Pat title_build() {
+    Pat p;
+    pad_bars(p, 0, Y, 4, 50);
+    bass_bar(p, 0, DM, BASS_HOLD, SUB, 38);
+    bass_bar(p, 16, DM, BASS_WALK, SUB, 38);
+    bass_bar(p, 32, EM, BASS_HOLD, SUB, 40);
+    bass_bar(p, 48, EM, BASS_WALK, SUB, 40);
+    kit(p, DRUMS, 0, "k.h.h.hhk.h.k.h.", 40);
+    kit(p, DRUMS, 16, "k.h.h.hhk.h.k.hh", 40);
+    break_bar(p, 32, STRAIGHT_A, 34);
+    break_bar(p, 40, "0...4..", 34);
+    snare_roll(p, DRUMS, 52, 12, 20, 56);
+    p.effect(51, DRUMS, EXTENDED, NOTE_CUT | 3);
+    arpeggio(p, LEAD_CH, 32, 14, AIR, E2, 0x37, 24);
+    kit(p, LEAD_CH, 46, "w");
+    return p;
+}
+
+// The drop: the whole break, the reese bass, stabs.
+Pat drop() {
+    Pat p;
+    groove(p, 0, 4, false);
+    for (int b = 0; b < 4; ++b) bass_bar(p, 16 * b, X[static_cast<size_t>(b)], b % 2 ? std::span<const Step>(BASS_ROLL) : std::span<const Step>(BASS_DRIVE), REESE);
+    pad_stabs(p, 0, X, 4, {0, 6, 10}, 56);
+    kit(p, LEAD_CH, 0, "c");
+    melody(p, LEAD_CH, 32, {{0, A3, 3}, {3, G3, 3}, {6, E3, 4}, {16, C3, 3}, {19, D3, 3}, {22, E3, 10}}, LEAD, 34, true);
+    return p;
+}
+
+// A full groove with the hook; `looped` plays rows 0-31 twice.
+Pat groove_hook(const Bars& bars, bool hook_x, bool looped, bool fill) {
+    Pat p;
+    if (looped) p.loop_end = 31;
+    groove(p, 0, 4, true);
+    for (int b = 0; b < 4; ++b)
+        bass_bar(p, 16 * b, bars[static_cast<size_t>(b)], b % 2 ? std::span<const Step>(BASS_ROLL) : std::span<const Step>(BASS_DRIVE), REESE);
+    pad_bars(p, 0, bars, 4, 44);
+    if (hook_x)
+        melody(p, LEAD_CH, 0, {HOOK_X}, LEAD, 34, true);
+    else
+        melody(p, LEAD_CH, 0, {HOOK_Y}, LEAD, 34, true);
+    if (fill) {
+        for (int r = 48; r < 64; ++r) p.at(r, DRUMS) = {};
+        break_bar(p, 48, "g.i.k.k.");
+        snare_roll(p, DRUMS, 56, 8, 30, 60);
+    }
+    return p;
+}
+
+// Over the clouds: airy pads, a half-time beat, arpeggios up high.
+Pat clouds() {
+    Pat p;
+    p.loop_end = 31;
+    for (int b = 0; b < 4; ++b) {
+        const Chord& c = X[static_cast<size_t>(b)];
+        break_bar(p, 16 * b, b % 2 ? HALF_B : HALF_A, 30);
+        bass_bar(p, 16 * b, c, BASS_HOLD, SUB, b ? 34 : 0);
+        arpeggio(p, LEAD_CH, 16 * b, 16, AIR, high(c), arp_of(c), 30);
+    }
+    p.effect(1, BASS, VOLUME, 34);  // row 0 holds the loop start
+    pad_bars(p, 0, X, 4, 48);
+    // The second half of each bar opens the arpeggio to fifth and octave.
+    for (int b = 0; b < 4; ++b)
+        for (int r = 8; r < 16; ++r) p.at(16 * b + r, LEAD_CH).param = 0x7C;
+    return p;
+}
+
+// Full on (normally jumped over by the flight): chopped break, hook, reese.
+Pat full_on(const Bars& bars, bool hook_x) {
+    Pat p = groove_hook(bars, hook_x, false, false);
+    for (int r = 0; r < 64; ++r) p.at(r, DRUMS) = {};
+    break_bar(p, 0, CHOP_C);
+    break_bar(p, 16, CHOP_D);
+    break_bar(p, 32, CHOP_A);
+    break_bar(p, 48, "g.i.k..n0.0.rrrr");
+    return p;
+}
+
+// Calm over the water: pad, soft sub, bells with echoes, a light hat.
+Pat water(const Bars& bars, int part) {
+    Pat p;
+    pad_bars(p, 0, bars, 4, 50);
+    for (int b = 0; b < 4; ++b) {
+        bass_bar(p, 16 * b, bars[static_cast<size_t>(b)], BASS_HOLD, SUB, 30);
+        kit(p, DRUMS, 16 * b, part >= 2 ? "k..h..h.k.h...h." : "...h...h...h...h", part >= 2 ? 26 : 18);
+    }
+    if (part % 2 == 0)
+        bells(p, LEAD_CH, 0, {{0, E3, 8}, {8, A2, 8}, {16, C3, 6}, {22, B2, 10}, {32, A2, 8}, {40, C3, 8}, {48, G2, 16}}, 34);
+    else
+        bells(p, LEAD_CH, 0, {{0, F3, 8}, {8, D3, 8}, {16, A2, 16}, {32, G3, 8}, {40, E3, 8}, {48, B2, 16}}, 34);
+    return p;
+}
+
+// The beat comes back for the dots.
+Pat bobs_rise() {
+    Pat p;
+    pad_bars(p, 0, X, 4, 46);
+    for (int b = 0; b < 4; ++b) bass_bar(p, 16 * b, X[static_cast<size_t>(b)], b < 2 ? std::span<const Step>(BASS_HOLD) : std::span<const Step>(BASS_DRIVE), b < 2 ? SUB : REESE);
+    kit(p, DRUMS, 0, "k.h.h.h.k.h.h.h.");
+    kit(p, DRUMS, 16, "k.h.s.h.k.h.s.hh");
+    break_bar(p, 32, STRAIGHT_A);
+    break_bar(p, 48, "g...k...o.q.s.ss");
+    arpeggio(p, LEAD_CH, 0, 32, BELL, A2, 0x37, 28);
+    melody(p, LEAD_CH, 32, {{0, A2, 4}, {4, C3, 4}, {8, E3, 4}, {12, G3, 4}, {16, A3, 16}}, LEAD, 34, true);
+    return p;
+}
+
+// The figure flies away (48 rows): the bass climbs.
+Pat fly_away() {
+    Pat p;
+    p.rows = 48;
+    groove(p, 0, 3, true);
+    pad_bars(p, 0, X, 3, 46);
+    bass_bar(p, 0, AM, BASS_DRIVE, REESE);
+    bass_bar(p, 16, AM, BASS_ROLL, REESE);
+    p.note(32, BASS, REESE, F1);
+    p.note(40, BASS, 0, C2, TONE_PORTA, 0x04);
+    for (int r = 41; r < 48; ++r) p.effect(r, BASS, TONE_PORTA, 0);
+    melody(p, LEAD_CH, 0, {{0, E3, 4}, {4, G3, 4}, {8, A3, 8}, {16, B3, 8}, {24, A3, 8}, {32, C3, 4}, {36, E3, 4}, {40, G3, 8}}, LEAD, 38, true, 48);
+    return p;
+}
+
+// It turns far away: the break drops out, bells and pads.
+Pat far_away() {
+    Pat p;
+    pad_bars(p, 0, Y, 4, 50);
+    for (int b = 0; b < 4; ++b) {
+        bass_bar(p, 16 * b, Y[static_cast<size_t>(b)], BASS_HOLD, SUB, 34);
+        kit(p, DRUMS, 16 * b, b < 3 ? "k.......k..h...." : "k.......k.k.rrrr", 30);
+    }
+    bells(p, LEAD_CH, 0, {{0, F3, 8}, {8, A3, 8}, {16, D3, 16}, {32, G3, 8}, {40, B3, 8}, {48, E3, 16}}, 36);
+    return p;
+}
+
+// It comes back (44 rows), the break building.
+Pat come_back() {
+    Pat p;
+    p.rows = 44;
+    groove(p, 0, 2, false);
+    break_bar(p, 32, "0.2.4.");
+    snare_roll(p, DRUMS, 38, 6, 36, 60);
+    pad_bars(p, 0, X, 3, 46);
+    bass_bar(p, 0, AM, BASS_DRIVE, REESE);
+    bass_bar(p, 16, AM, BASS_ROLL, REESE);
+    p.note(32, BASS, REESE, F1);
+    melody(p, LEAD_CH, 0, {{0, A3, 6}, {6, G3, 2}, {8, E3, 8}, {16, D3, 4}, {20, E3, 4}, {24, G3, 8}, {32, A3, 12}}, LEAD, 38, true, 44);
+    return p;
+}
+
+// The outline drifts away (40 rows).
+Pat drift() {
+    Pat p;
+    p.rows = 40;
+    groove(p, 0, 2, true);
+    break_bar(p, 32, "0.2.");
+    snare_roll(p, DRUMS, 36, 4, 40, 60);
+    pad_bars(p, 0, Y, 3, 46);
+    bass_bar(p, 0, DM, BASS_DRIVE, REESE);
+    bass_bar(p, 16, DM, BASS_ROLL, REESE);
+    bass_bar(p, 32, EM, BASS_HOLD, REESE);
+    arpeggio(p, LEAD_CH, 0, 16, BELL, D3, 0x37, 30);
+    arpeggio(p, LEAD_CH, 16, 16, BELL, A2, 0x58, 30);
+    arpeggio(p, LEAD_CH, 32, 8, BELL, E3, 0x37, 30);
+    return p;
+}
+
+// Under the dissolve: no break, pads and a high arpeggio, bells.
+Pat dissolve(const Chord& c, bool hats) {
+    Pat p;
+    p.rows = 32;
+    p.note(0, PADS, c.pad, c.pad_note, VOLUME, 52);
+    bass_bar(p, 0, c, BASS_HOLD, SUB, 32);
+    bass_bar(p, 16, c, BASS_HOLD, SUB, 28);
+    arpeggio(p, LEAD_CH, 0, 32, AIR, high(c), arp_of(c), 26);
+    if (hats)
+        for (int b = 0; b < 2; ++b) kit(p, DRUMS, 16 * b, "..h...h...h...hh", 18);
+    return p;
+}
+
+// The greetings: a singing lead over the break, two bars an order.
+Pat greetings(const Chord& c, std::initializer_list<Tone> tune, int chop, bool reese) {
+    Pat p;
+    p.rows = 32;
+    const std::string_view bars[3][2] = {{STRAIGHT_A, STRAIGHT_B}, {CHOP_A, CHOP_B}, {CHOP_C, CHOP_D}};
+    break_bar(p, 0, bars[chop][0]);
+    break_bar(p, 16, bars[chop][1]);
+    p.note(0, PADS, c.pad, c.pad_note, VOLUME, 42);
+    bass_bar(p, 0, c, BASS_DRIVE, reese ? REESE : SUB);
+    bass_bar(p, 16, c, BASS_ROLL, reese ? REESE : SUB);
+    melody(p, LEAD_CH, 0, tune, LEAD, 36, true, 32);
+    return p;
+}
+
+// One-bar fills between greetings phrases.
+Pat greetings_fill(const Chord& c, bool roll) {
+    Pat p;
+    p.rows = 16;
+    break_bar(p, 0, "g.i.k..n");
+    if (roll)
+        snare_roll(p, DRUMS, 8, 8, 30, 58);
+    else
+        break_bar(p, 8, "0.q.s.ss");
+    p.note(0, PADS, c.pad, c.pad_note, VOLUME, 44);
+    bass_bar(p, 0, c, BASS_WALK, REESE);
+    arpeggio(p, LEAD_CH, 0, 16, BELL, high(c), arp_of(c), 32);
+    return p;
+}
+
+// The last chord under the closing fade.
+Pat final_chord() {
+    Pat p;
+    p.note(0, PADS, PAD_MINOR, A2, VOLUME, 48);
+    p.note(0, BASS, SUB, A1, VOLUME, 48);
+    p.note(0, LEAD_CH, CRASH, DRUM_NOTE);
+    p.note(0, DRUMS, KICK, DRUM_NOTE);
+    bells(p, LEAD_CH, 8, {{0, A3, 8}, {8, E3, 8}, {16, C3, 16}}, 30);
+    for (int r = 8; r < 64; r += 3) {
+        p.effect(r, PADS, VOLUME_SLIDE, 0x01);
+        p.effect(r + 1, BASS, VOLUME_SLIDE, 0x01);
+    }
+    return p;
+}
+
+#define GREET_1 {0, E3, 6}, {6, G3, 2}, {8, A3, 8}, {16, B3, 4}, {20, A3, 4}, {24, G3, 8}
+#define GREET_2 {0, A3, 10}, {10, G3, 2}, {12, E3, 4}, {16, C3, 8}, {24, D3, 4}, {28, E3, 4}
+#define GREET_3 {0, F3, 6}, {6, E3, 2}, {8, D3, 8}, {16, A3, 8}, {24, G3, 4}, {28, F3, 4}
+
+// Writes the pattern's length and loop as song controls.
+ModPattern finish(Pat p) {
+    if (p.rows < 64) p.control(p.rows - 1, BREAK_TO, 0);
+    if (p.loop_end >= 0) {
+        // Loop start and end on one channel.
+        bool placed = false;
+        for (int c : {LEAD_CH, PADS, BASS, DRUMS}) {
+            if (placed || p.at(0, c).effect || p.at(0, c).param || p.at(p.loop_end, c).effect || p.at(p.loop_end, c).param) continue;
+            p.effect(0, c, EXTENDED, LOOP);
+            p.effect(p.loop_end, c, EXTENDED, LOOP | 1);
+            placed = true;
+        }
+        if (!placed) throw std::logic_error("no free column for the pattern loop");
+    }
+    for (int r = p.rows; r < 64; ++r)
+        for (int c = 0; c < 4; ++c) p.at(r, c) = {};
+    return p.cells;
+}
+
+}  // namespace
+
+void add_song(Module& m) {
+    std::vector<Pat> song;
+    song.push_back(intro_swell());                        // 0
+    song.push_back(intro_bells());                        // 1
+    song.push_back(title_build());                        // 2
+    song.push_back(drop());                               // 3
+    song.push_back(groove_hook(Y, false, true, false));   // 4
+    song.push_back(groove_hook(X, true, false, false));   // 5
+    song.push_back(groove_hook(Y, false, true, true));    // 6
+    song.push_back(clouds());                             // 7
+    song.push_back(full_on(X, true));                     // 8
+    song.push_back(full_on(Y, false));                    // 9
+    song.push_back(groove_hook(X, true, false, true));    // 10
+    for (int i = 0; i < 4; ++i) song.push_back(water(i % 2 ? Y : X, i));  // 11-14
+    song.push_back(bobs_rise());                          // 15
+    song.push_back(groove_hook(Y, false, false, false));  // 16
+    song.push_back(groove_hook(X, true, false, true));    // 17
+    song.push_back(fly_away());                           // 18
+    song.push_back(far_away());                           // 19
+    song.push_back(come_back());                          // 20
+    song.push_back(drift());                              // 21
+    song.push_back(groove_hook(X, true, false, false));   // 22
+    song.push_back(groove_hook(Y, false, false, true));   // 23
+    song.push_back(dissolve(AM, false));                  // 24
+    song.push_back(dissolve(FM, false));                  // 25
+    song.push_back(dissolve(DM, true));                   // 26
+    const Chord cycle[4] = {AM, FM, DM, EM};
+    for (int phrase = 0; phrase < 4; ++phrase) {          // 27-41
+        const bool last = phrase == 3;
+        song.push_back(greetings(cycle[0], {GREET_1}, phrase % 2, phrase > 0));
+        song.push_back(greetings(cycle[1], {GREET_2}, 0, phrase > 0));
+        if (!last) song.push_back(greetings(cycle[2], {GREET_3}, phrase % 2 ? 0 : 2, phrase > 0));
+        song.push_back(greetings_fill(cycle[3], phrase % 2 == 1));
+    }
+    song.push_back(final_chord());  // 42
+    if (song.size() != 43) throw std::logic_error("the song has 43 orders");
+
+    song[0].control(0, SPEED_TEMPO, SPEED);
+    song[0].control(0, SPEED_TEMPO, TEMPO);
+    m.orders.clear();
+    m.patterns.clear();
+    for (size_t i = 0; i < song.size(); ++i) {
+        m.orders.push_back(static_cast<uint8_t>(i));
+        m.patterns.push_back(finish(song[i]));
+    }
+}
+
+}  // namespace jungle
