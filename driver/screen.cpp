@@ -52,10 +52,11 @@ void double_and_clear(uint8_t* screen, uint8_t* source) {
         uint8_t* out0 = screen + (2 * r) * SCREEN_WIDTH;
         uint8_t* out1 = out0 + SCREEN_WIDTH;
         for (int c = 0; c < 160; c += 4) {
-            const uint32_t four = load32(row + c);
-            // Little-endian: pixel c is the low byte.
-            const uint64_t p0 = four & 0xFF, p1 = (four >> 8) & 0xFF, p2 = (four >> 16) & 0xFF, p3 = four >> 24;
-            const uint64_t eight = (p0 | p0 << 8) | (p1 | p1 << 8) << 16 | (p2 | p2 << 8) << 32 | (p3 | p3 << 8) << 48;
+            // Four source pixels become eight screen bytes on each of two rows.
+            const uint64_t four = load32(row + c);
+            uint64_t spread = (four | four << 16) & 0x0000FFFF0000FFFFull;
+            spread = (spread | spread << 8) & 0x00FF00FF00FF00FFull;
+            const uint64_t eight = spread | spread << 8;
             std::memcpy(out0 + 2 * c, &eight, 8);
             std::memcpy(out1 + 2 * c, &eight, 8);
             store32(row + c, 0);
