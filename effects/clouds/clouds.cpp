@@ -52,7 +52,11 @@ ScalerProgram build_scaler_program(int32_t w, int32_t x0, ScalerMode mode) {
     return program;
 }
 
-void run_scaler_program(const ScalerProgram& program, std::span<const uint8_t> strip, int64_t row, uint8_t* out) {
+namespace {
+
+// The store steps: each load fills its run. Runs are written in order, so a
+// run may write a broadcast word past its end that the next runs overwrite.
+void fill_runs(const ScalerProgram& program, std::span<const uint8_t> strip, int64_t row, uint8_t* out) {
     const int64_t size = static_cast<int64_t>(strip.size());
     const bool inside = row + program.min_index >= 0 && row + program.max_index < size;
     for (int l = 0; l < program.load_count; ++l) {
@@ -60,12 +64,31 @@ void run_scaler_program(const ScalerProgram& program, std::span<const uint8_t> s
         const int64_t at = row + load.index;
         // Extreme positions may leave the strip: such a cell reads 0.
         const uint8_t v = inside || (at >= 0 && at < size) ? strip[static_cast<size_t>(at)] : uint8_t{0};
-        uint8_t* put = out + load.first;
-        if (program.mode == ScalerMode::Store) {
-            std::memset(put, v, load.count);
+        if (load.count <= 16 && load.first + 16 <= LAYER_CANVAS_WIDTH) {
+            const uint64_t word = v * 0x0101010101010101u;
+            std::memcpy(out + load.first, &word, 8);
+            std::memcpy(out + load.first + 8, &word, 8);
         } else {
-            for (int j = 0; j < load.count; ++j) put[j] = static_cast<uint8_t>(put[j] + v);
+            std::memset(out + load.first, v, load.count);
         }
+    }
+}
+
+void add_row(uint8_t* __restrict out, const uint8_t* __restrict row) {
+    // Byte-wise, so that no sum carries into its neighbour.
+    for (int i = 0; i < LAYER_CANVAS_WIDTH; ++i) out[i] = static_cast<uint8_t>(out[i] + row[i]);
+}
+
+}  // namespace
+
+void run_scaler_program(const ScalerProgram& program, std::span<const uint8_t> strip, int64_t row, uint8_t* out) {
+    if (program.mode == ScalerMode::Store) {
+        fill_runs(program, strip, row, out);
+    } else {
+        // The adds are realised as the stores into scratch and one row addition.
+        std::array<uint8_t, LAYER_CANVAS_WIDTH> scaled;
+        fill_runs(program, strip, row, scaled.data());
+        add_row(out, scaled.data());
     }
 }
 
@@ -74,11 +97,7 @@ RowReplicator build_row_replicator(int32_t rows) { return RowReplicator{rows}; }
 void run_row_replicator(const RowReplicator& replicator, const uint8_t* scaled_row, LayerCanvas& canvas, int64_t row) {
     const int64_t first = std::max<int64_t>(row, 0);
     const int64_t last = std::min<int64_t>(row + replicator.rows, LAYER_CANVAS_HEIGHT);
-    for (int64_t y = first; y < last; ++y) {
-        uint8_t* out = canvas_row(canvas, y);
-        // Byte-wise so that no sum carries into its neighbour.
-        for (int i = 0; i < LAYER_CANVAS_WIDTH; ++i) out[i] = static_cast<uint8_t>(out[i] + scaled_row[i]);
-    }
+    for (int64_t y = first; y < last; ++y) add_row(canvas_row(canvas, y), scaled_row);
 }
 
 std::array<int32_t, LAYER_SOURCE_ROWS> layer_row_heights(int32_t scale) {

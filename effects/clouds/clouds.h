@@ -37,7 +37,7 @@ struct ScalerProgram {
     int load_count = 0;
     int32_t min_index = 0;
     int32_t max_index = 0;
-    std::array<ScalerLoad, LAYER_CANVAS_WIDTH> loads{};
+    std::array<ScalerLoad, LAYER_CANVAS_WIDTH> loads;  // the first load_count are the program
 };
 
 // Adds the ScaledRow into `rows` consecutive canvas rows.
