@@ -33,6 +33,7 @@ void BM_cloud_flight_frame(benchmark::State& state) {
         present_doubled(demo, s.canvas.pixels.data());
         benchmark::ClobberMemory();
     }
+    // Time per frame over the retrace interval (printed with an SI prefix: 5.3m is 0.53 %).
     state.counters["retrace_ratio"] =
         benchmark::Counter(RETRACE_SECONDS * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
