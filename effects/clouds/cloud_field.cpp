@@ -1,38 +1,56 @@
 #include "effects/clouds/cloud_field.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
 
-uint8_t cell_class(uint8_t heat) {
-    if (heat < CLOUD_CLASS_1_HEAT) return 0;
-    return heat < CLOUD_CLASS_2_HEAT ? 1 : 2;
+constexpr std::array<uint8_t, 256> make_bit_reversed() {
+    std::array<uint8_t, 256> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned v = 0;
+        for (int b = 0; b < 8; ++b) v |= ((i >> b) & 1u) << (7 - b);
+        t[i] = static_cast<uint8_t>(v);
+    }
+    return t;
 }
+constexpr std::array<uint8_t, 256> BIT_REVERSED = make_bit_reversed();
+
+constexpr std::array<uint8_t, 256> make_cell_classes() {
+    std::array<uint8_t, 256> t{};
+    for (unsigned h = 0; h < 256; ++h) t[h] = h < CLOUD_CLASS_1_HEAT ? 0 : h < CLOUD_CLASS_2_HEAT ? 1 : 2;
+    return t;
+}
+constexpr std::array<uint8_t, 256> CELL_CLASS = make_cell_classes();
 
 }  // namespace
 
 void smooth_heat_grid(const HeatGrid& from, HeatGrid& to) {
     const uint8_t* c = from.cells.data();
-    for (int i = 0; i < HEAT_GRID_CELLS; ++i) {
+    uint8_t* out = to.cells.data();
+    constexpr int LAST_ROW = HEAT_GRID_CELLS - CLOUD_COLUMNS;
+    // The first and last rows meet the zero border.
+    auto border_cell = [&](int i) {
         unsigned sum = 0;
         if (i >= CLOUD_COLUMNS) sum += c[i - CLOUD_COLUMNS];
         if (i >= 1) sum += c[i - 1];
         if (i + 1 < HEAT_GRID_CELLS) sum += c[i + 1];
-        if (i + CLOUD_COLUMNS < HEAT_GRID_CELLS) sum += c[i + CLOUD_COLUMNS];
-        to.cells[static_cast<size_t>(i)] = static_cast<uint8_t>(sum >> 2);
-    }
+        if (i < LAST_ROW) sum += c[i + CLOUD_COLUMNS];
+        out[i] = static_cast<uint8_t>(sum >> 2);
+    };
+    for (int i = 0; i < CLOUD_COLUMNS; ++i) border_cell(i);
+    for (int i = CLOUD_COLUMNS; i < LAST_ROW; ++i)
+        out[i] = static_cast<uint8_t>((c[i - CLOUD_COLUMNS] + c[i - 1] + c[i + 1] + c[i + CLOUD_COLUMNS]) >> 2);
+    for (int i = LAST_ROW; i < HEAT_GRID_CELLS; ++i) border_cell(i);
 }
 
 uint8_t cloud_random_byte(CloudFieldState& state) {
-    uint32_t r = state.random;
-    unsigned byte = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-        byte = (byte << 1) | (r & 1u);
-        const uint32_t feedback = ((r >> 10) ^ (r >> 15)) & 1u;
-        r = (r >> 1) | (feedback << 31);
-    }
-    state.random = r;
-    return static_cast<uint8_t>(byte);
+    // Eight bit steps at once: each new bit k is bit k + 10 XOR bit k + 15,
+    // all still among the register's own bits, and the bits leave from bit 0
+    // up while the byte fills from its top, hence the reversal.
+    const uint32_t r = state.random;
+    state.random = (r >> 8) | ((((r >> 10) ^ (r >> 15)) & 0xFFu) << 24);
+    return BIT_REVERSED[r & 0xFFu];
 }
 
 void generate_cloud_frame(CloudFieldState& s, uint8_t* slice) {
@@ -40,7 +58,7 @@ void generate_cloud_frame(CloudFieldState& s, uint8_t* slice) {
     const uint8_t threshold = static_cast<uint8_t>(s.density >> 8);
     if (threshold >= CLOUD_TURN_DENSITY) s.step = CLOUD_FALLING_STEP;
 
-    for (int i = 0; i < HEAT_GRID_CELLS; ++i) slice[i] = cell_class(s.heat.cells[static_cast<size_t>(i)]);
+    for (int i = 0; i < HEAT_GRID_CELLS; ++i) slice[i] = CELL_CLASS[s.heat.cells[static_cast<size_t>(i)]];
 
     // Downwards from the last cell: the order fixes which random bytes go where.
     for (int i = HEAT_GRID_CELLS - 1; i >= 0; --i) {
