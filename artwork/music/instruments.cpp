@@ -115,7 +115,9 @@ const BreakStep BREAK_STEPS[] = {
 };
 
 Buffer break_voice() {
-    Buffer out(32 * BREAK_SLICE, 0.0);
+    // Two bytes short of 64 KiB: ProTracker's longest sample (players take
+    // longer ones for another tracker's files).
+    Buffer out(32 * BREAK_SLICE - 2, 0.0);
     const Buffer kick = kick_voice(0.16), snare = snare_voice(0.09, 0x51a2eu), ghost = snare_voice(0.04, 0x93f0du);
     const Buffer hat = hat_voice(0.018, 0.06, 0x2d4e1u), open = hat_voice(0.11, 0.3, 0x77b13u);
     for (const BreakStep& s : BREAK_STEPS) {
@@ -175,6 +177,7 @@ std::vector<double> chord(const int (&cycles)[6]) {
 
 void add_instruments(Module& m) {
     auto& s = m.samples;
+    for (ModSample& empty : s) empty.volume = 0;  // unused slots, as trackers save them
     s[KICK - 1] = one_shot("kick", kick_voice(0.2), 64);
     s[SNARE - 1] = one_shot("snare", snare_voice(0.1, 0x51a2eu), 56);
     s[HAT - 1] = one_shot("hat", hat_voice(0.015, 0.05, 0x2d4e1u), 40);

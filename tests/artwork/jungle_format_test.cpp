@@ -71,6 +71,7 @@ TEST_F(JungleFile, HeaderSongAndSamples) {
             continue;
         }
         ++used;
+        EXPECT_LE(s.length, 65534u) << "longer than ProTracker's samples";
         names.insert(s.name.substr(0, s.name.find('\0')));
         if (s.loop_length > 2) {
             EXPECT_LE(s.loop_start + s.loop_length, s.length);
