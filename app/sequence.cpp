@@ -3,11 +3,13 @@
 #include "driver/title.h"
 #include "effects/clouds/cloud_field.h"
 #include "effects/clouds/clouds.h"
+#include "polygon/polygon.h"
 
 namespace {
 
 constexpr EffectEntry SEQUENCE[] = {
     {"run_title_sequence", [](Demo& d) { run_title_sequence(d, generate_cloud_field); }},
+    {"run_insect_effect", run_insect_effect},
     {"run_cloud_flight", run_cloud_flight},
 };
 

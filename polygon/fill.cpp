@@ -1,0 +1,155 @@
+// The textured triangle fill: constant gradients across a row, 16.16 edges
+// carried down row by row.
+#include <utility>
+
+#include "host/wrap.h"
+#include "polygon/polygon.h"
+
+namespace {
+
+constexpr int32_t HALF = 32768;  // 0.5 in 16.16
+
+constexpr int32_t fixed_16_16(int16_t value) { return wrap::add32(wrap::shl32(value, 16), HALF); }
+
+// Per-row step of a 16-bit quantity over `height` rows, 16.16 toward zero.
+constexpr int32_t edge_step(int16_t from, int16_t to, int16_t height) {
+    if (height == 0) return 0;
+    return wrap::div32(wrap::shl32(wrap::sub16(to, from), 16), height);
+}
+
+// The quantities carried down the two edges.
+struct Edges {
+    int32_t left_x, right_x, left_u, left_v;
+};
+struct EdgeSteps {
+    int32_t left_x, right_x, left_u, left_v;
+};
+
+inline void advance(Edges& e, const EdgeSteps& s, int32_t rows) {
+    e.left_x = wrap::add32(e.left_x, wrap::mul32(s.left_x, rows));
+    e.right_x = wrap::add32(e.right_x, wrap::mul32(s.right_x, rows));
+    e.left_u = wrap::add32(e.left_u, wrap::mul32(s.left_u, rows));
+    e.left_v = wrap::add32(e.left_v, wrap::mul32(s.left_v, rows));
+}
+
+template <bool Clipped>
+inline void draw_span(uint8_t* row, const uint8_t* texture, const Edges& e, int32_t du, int32_t dv) {
+    int32_t left = e.left_x >> 16;
+    int32_t right = e.right_x >> 16;
+    int32_t u = e.left_u >> 8;
+    int32_t v = e.left_v >> 8;
+    if constexpr (Clipped) {
+        if (right < 0 || left > SCREEN_WIDTH - 1) return;
+        if (right > SCREEN_WIDTH - 1) right = SCREEN_WIDTH - 1;
+        if (left < 0) {
+            u = wrap::add32(u, wrap::mul32(-left, du));
+            v = wrap::add32(v, wrap::mul32(-left, dv));
+            left = 0;
+        }
+    }
+    // Unsigned accumulators: the wrap is the point, and only bits 8..15 are read.
+    uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
+    const uint32_t su = static_cast<uint32_t>(du), sv = static_cast<uint32_t>(dv);
+    for (int32_t x = left; x <= right; ++x) {
+        row[x] = texture[(vv & 0xFF00u) | ((uu >> 8) & 0xFFu)];
+        uu += su;
+        vv += sv;
+    }
+}
+
+// Rows first_row .. first_row + rows − 1 with one set of steps; false once
+// the clipped drawing has passed the last screen row.
+template <bool Clipped>
+inline bool draw_rows(uint8_t* render, const uint8_t* texture, Edges& e, const EdgeSteps& s, int32_t first_row,
+                      int32_t rows, int32_t du, int32_t dv) {
+    int32_t y = first_row;
+    const int32_t end = first_row + rows;
+    if constexpr (Clipped) {
+        if (y < 0) {
+            // The edges step through the rows above the screen without drawing.
+            const int32_t skipped = end < 0 ? rows : -y;
+            advance(e, s, skipped);
+            y += skipped;
+        }
+    }
+    for (; y < end; ++y) {
+        if constexpr (Clipped) {
+            if (y > SCREEN_HEIGHT - 1) return false;
+        }
+        draw_span<Clipped>(render + y * SCREEN_WIDTH, texture, e, du, dv);
+        advance(e, s, 1);
+    }
+    return true;
+}
+
+template <bool Clipped>
+void fill(const TriangleVertex& top, const TriangleVertex& middle, const TriangleVertex& bottom, int32_t d,
+          uint8_t* render, const uint8_t* texture) {
+    const int16_t dy1 = wrap::sub16(middle.y, top.y);
+    const int16_t dy2 = wrap::sub16(bottom.y, top.y);
+    const int16_t du1 = wrap::sub16(middle.u, top.u), du2 = wrap::sub16(bottom.u, top.u);
+    const int16_t dv1 = wrap::sub16(middle.v, top.v), dv2 = wrap::sub16(bottom.v, top.v);
+    // 8.8 gradients: the low 16 bits of a 64-bit quotient.
+    const int64_t nu = (int64_t{du1} * dy2 - int64_t{du2} * dy1) * 256;
+    const int64_t nv = (int64_t{dv1} * dy2 - int64_t{dv2} * dy1) * 256;
+    const int32_t du = static_cast<int16_t>(wrap::div64(nu, d));
+    const int32_t dv = static_cast<int16_t>(wrap::div64(nv, d));
+
+    const bool middle_left = d < 0;  // S = −D > 0
+    const int16_t lower_height = wrap::sub16(bottom.y, middle.y);
+    const int32_t long_x = edge_step(top.x, bottom.x, dy2);
+    const int32_t upper_x = edge_step(top.x, middle.x, dy1);
+    const int32_t lower_x = edge_step(middle.x, bottom.x, lower_height);
+
+    Edges e{fixed_16_16(top.x), fixed_16_16(top.x), fixed_16_16(top.u), fixed_16_16(top.v)};
+    EdgeSteps upper{}, lower{};
+    if (middle_left) {
+        upper = {upper_x, long_x, edge_step(top.u, middle.u, dy1), edge_step(top.v, middle.v, dy1)};
+        lower = {lower_x, long_x, edge_step(middle.u, bottom.u, lower_height),
+                 edge_step(middle.v, bottom.v, lower_height)};
+        if (dy1 == 0) {
+            e.left_u = fixed_16_16(middle.u);
+            e.left_v = fixed_16_16(middle.v);
+        }
+    } else {
+        const int32_t long_u = edge_step(top.u, bottom.u, dy2), long_v = edge_step(top.v, bottom.v, dy2);
+        upper = {long_x, upper_x, long_u, long_v};
+        lower = {long_x, lower_x, long_u, long_v};
+    }
+
+    if (!draw_rows<Clipped>(render, texture, e, upper, top.y, int32_t{middle.y} - top.y, du, dv)) return;
+    // The middle corner's edge starts again exactly at the corner.
+    (middle_left ? e.left_x : e.right_x) = fixed_16_16(middle.x);
+    draw_rows<Clipped>(render, texture, e, lower, middle.y, int32_t{bottom.y} - middle.y + 1, du, dv);
+}
+
+bool on_screen_x(int16_t x) { return x >= 0 && x <= SCREEN_WIDTH - 1; }
+
+}  // namespace
+
+void fill_textured_triangle(const TriangleVertex* triangle, uint8_t* render_buffer, const uint8_t* texture) {
+    TriangleVertex a = triangle[0], b = triangle[1], c = triangle[2];
+    if (!(a.y < b.y)) std::swap(a, b);
+    if (!(a.y < c.y)) std::swap(a, c);
+    if (!(b.y < c.y)) std::swap(b, c);
+    const TriangleVertex &top = a, &middle = b, &bottom = c;
+    if (top.y == bottom.y) return;
+
+    const bool unclipped = top.y >= 0 && bottom.y <= SCREEN_HEIGHT - 1 && on_screen_x(top.x) &&
+                           on_screen_x(middle.x) && on_screen_x(bottom.x);
+    if (!unclipped) {
+        if (top.y > SCREEN_HEIGHT - 1 || bottom.y < 0) return;
+        if (top.x < 0 && middle.x < 0 && bottom.x < 0) return;
+        if (top.x > SCREEN_WIDTH - 1 && middle.x > SCREEN_WIDTH - 1 && bottom.x > SCREEN_WIDTH - 1) return;
+    }
+
+    const int16_t dx1 = wrap::sub16(middle.x, top.x), dy1 = wrap::sub16(middle.y, top.y);
+    const int16_t dx2 = wrap::sub16(bottom.x, top.x), dy2 = wrap::sub16(bottom.y, top.y);
+    const int32_t d = wrap::sub32(wrap::mul32(dx1, dy2), wrap::mul32(dy1, dx2));
+    if (d == 0) return;
+
+    if (unclipped)
+        fill<false>(top, middle, bottom, d, render_buffer, texture);
+    else
+        fill<true>(top, middle, bottom, d, render_buffer, texture);
+}
