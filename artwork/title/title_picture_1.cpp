@@ -197,6 +197,27 @@ void draw_land(Image& img, Stencil& st) {
             const double a = 0.6 * std::exp(-std::pow((y - 130) / 6.0, 2)) * (0.75 + 0.25 * std::sin(x * 0.027 + 1));
             img.at(x, y) = mix(img.at(x, y), mix(Rgb{40, 38, 50}, Rgb{58, 44, 38}, sun_glow(x, y, 50)), a);
         }
+    // An old stepped temple on the far side of the valley, half in the mist.
+    st.clear();
+    constexpr double TEMPLE_X = 110, TEMPLE_BASE = 136, TIER = 5.5;
+    for (int tier = 0; tier < 5; ++tier) {
+        const double half = 25 - 4.2 * tier, bottom = TEMPLE_BASE - TIER * tier;
+        st.polygon({{TEMPLE_X - half, bottom}, {TEMPLE_X + half, bottom}, {TEMPLE_X + half - 1.2, bottom - TIER},
+                    {TEMPLE_X - half + 1.2, bottom - TIER}});
+    }
+    constexpr double SHRINE = TEMPLE_BASE - 5 * TIER;
+    st.polygon({{TEMPLE_X - 4.5, SHRINE}, {TEMPLE_X + 4.5, SHRINE}, {TEMPLE_X + 4.5, SHRINE - 7}, {TEMPLE_X - 4.5, SHRINE - 7}});
+    st.polygon({{TEMPLE_X - 6, SHRINE - 7}, {TEMPLE_X + 6, SHRINE - 7}, {TEMPLE_X, SHRINE - 11}});
+    composite(img, st, [](int x, int y) {
+        // Darker stone above, lost in the mist below; the sun side a little warmer.
+        Rgb stone = mix(Rgb{12, 16, 28}, Rgb{28, 32, 42}, smoothstep(110, 138, y));
+        if (x > TEMPLE_X + 1) stone = mix(stone, Rgb{40, 30, 34}, 0.3);
+        // Step edges catch the light.
+        const double step = std::fmod(TEMPLE_BASE - y + 100 * TIER, TIER);
+        return y < TEMPLE_BASE - 1 && step > TIER - 1 ? mix(stone, Rgb{44, 36, 34}, 0.4) : stone;
+    });
+    for (int y = static_cast<int>(SHRINE) - 5; y < static_cast<int>(SHRINE); ++y)
+        for (int x = static_cast<int>(TEMPLE_X) - 1; x <= static_cast<int>(TEMPLE_X); ++x) img.at(x, y) = Rgb{5, 6, 14};
     // Forest hills: teal crowns with a gold rim toward the sun.
     st.clear();
     st.below([](double x) { return crowns(x, 140, 4, 7, 3); });
@@ -355,6 +376,19 @@ void draw_foreground(Image& img, Stencil& st) {
     composite(img, st, [](int, int) { return Rgb{2, 6, 8}; });
 }
 
+void draw_birds(Image& img, Stencil& st) {
+    st.clear();
+    const double birds[][3] = {{196, 84, 1.0}, {208, 90, 0.8}, {188, 93, 0.7}, {219, 95, 0.6}, {204, 99, 0.55}};
+    for (const auto& b : birds) {
+        const double x = b[0], y = b[1], k = b[2];
+        st.capsule(x - 3.2 * k, y - 1.4 * k, x - 1.2 * k, y - 1.0 * k, 0.4);
+        st.capsule(x - 1.2 * k, y - 1.0 * k, x, y, 0.45);
+        st.capsule(x, y, x + 1.2 * k, y - 1.0 * k, 0.45);
+        st.capsule(x + 1.2 * k, y - 1.0 * k, x + 3.2 * k, y - 1.4 * k, 0.4);
+    }
+    composite(img, st, [](int, int) { return Rgb{12, 5, 16}; });
+}
+
 void draw_fireflies(Image& img) {
     Scatter r{33};
     for (int i = 0; i < 26; ++i) {
@@ -446,6 +480,7 @@ std::vector<uint8_t> write_title_picture_1() {
     Stencil st;
     draw_sky(img);
     draw_sun_and_streaks(img, st);
+    draw_birds(img, st);
     draw_land(img, st);
     draw_foreground(img, st);
     draw_fireflies(img);
