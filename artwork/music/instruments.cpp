@@ -25,6 +25,12 @@ void mix(Buffer& into, const Buffer& voice, int at, double gain) {
     for (size_t i = 0; i < voice.size() && at + i < into.size(); ++i) into[at + i] += gain * voice[i];
 }
 
+// Ends a voice smoothly over its last `s` seconds.
+void fade_tail(Buffer& v, double s) {
+    const size_t n = std::min(v.size(), static_cast<size_t>(seconds(s)));
+    for (size_t i = 0; i < n; ++i) v[v.size() - 1 - i] *= double(i) / double(n);
+}
+
 // A sine sweeping from ~150 Hz down to ~45 Hz with a short click on top.
 Buffer kick_voice(double decay) {
     Buffer out(static_cast<size_t>(seconds(0.34)));
@@ -45,7 +51,7 @@ Buffer kick_voice(double decay) {
 
 // A noise burst over a ~180 Hz body.
 Buffer snare_voice(double decay, uint32_t seed) {
-    Buffer out(static_cast<size_t>(seconds(0.30)));
+    Buffer out(static_cast<size_t>(seconds(std::min(0.3, 4.0 * decay + 0.04))));
     Noise noise(seed);
     OnePole low(7500.0, DRUM_RATE), high(1200.0, DRUM_RATE);
     double phase = 0.0, phase2 = 0.0;
@@ -60,6 +66,7 @@ Buffer snare_voice(double decay, uint32_t seed) {
                             (exponential(-t / decay) + 0.8 * exponential(-t / 0.008));
         out[i] = soft_clip(1.4 * attack * (body + 1.6 * hiss));
     }
+    fade_tail(out, 0.03);
     return out;
 }
 
@@ -76,6 +83,7 @@ Buffer hat_voice(double decay, double length, uint32_t seed) {
         const double env = exponential(-t / decay) * std::min(1.0, t / 0.0005);
         out[i] = n * env;
     }
+    fade_tail(out, 0.01);
     return out;
 }
 
@@ -118,7 +126,7 @@ Buffer break_voice() {
     // Two bytes short of 64 KiB: ProTracker's longest sample (players take
     // longer ones for another tracker's files).
     Buffer out(32 * BREAK_SLICE - 2, 0.0);
-    const Buffer kick = kick_voice(0.16), snare = snare_voice(0.09, 0x51a2eu), ghost = snare_voice(0.04, 0x93f0du);
+    const Buffer kick = kick_voice(0.16), snare = snare_voice(0.05, 0x51a2eu), ghost = snare_voice(0.025, 0x93f0du);
     const Buffer hat = hat_voice(0.018, 0.06, 0x2d4e1u), open = hat_voice(0.11, 0.3, 0x77b13u);
     for (const BreakStep& s : BREAK_STEPS) {
         const Buffer& v = s.hit == K ? kick : (s.hit == S ? snare : ghost);
@@ -127,8 +135,12 @@ Buffer break_voice() {
     for (int slice = 0; slice < 32; ++slice) {
         const bool eighth = slice % 2 == 0;
         const bool opened = slice == 14 || slice == 27;
-        mix(out, opened ? open : hat, slice * BREAK_SLICE, opened ? 0.35 : (eighth ? 0.4 : 0.2));
+        mix(out, opened ? open : hat, slice * BREAK_SLICE, opened ? 0.6 : (eighth ? 0.9 : 0.45));
     }
+    // Squashed, as breaks were: the kick's peaks give way to the ghosts and hats.
+    double top = 0.0;
+    for (double x : out) top = std::max(top, x > 0 ? x : -x);
+    for (double& x : out) x = soft_clip(2.2 * x / top);
     return out;
 }
 
@@ -179,7 +191,7 @@ void add_instruments(Module& m) {
     auto& s = m.samples;
     for (ModSample& empty : s) empty.volume = 0;  // unused slots, as trackers save them
     s[KICK - 1] = one_shot("kick", kick_voice(0.2), 64);
-    s[SNARE - 1] = one_shot("snare", snare_voice(0.1, 0x51a2eu), 56);
+    s[SNARE - 1] = one_shot("snare", snare_voice(0.065, 0x51a2eu), 56);
     s[HAT - 1] = one_shot("hat", hat_voice(0.015, 0.05, 0x2d4e1u), 40);
     s[OPEN_HAT - 1] = one_shot("open hat", hat_voice(0.12, 0.32, 0x77b13u), 36);
     s[BREAK - 1] = one_shot("break", break_voice(), 60);

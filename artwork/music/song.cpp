@@ -3,6 +3,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "artwork/music/instruments.h"
 
@@ -184,18 +185,29 @@ struct Tone {
     int length;
 };
 
-// A melody: vibrato from the third row of a note, a quick fade at its end;
-// `echo` repeats long notes quieter three rows on, as a tape delay would.
+// A melody: vibrato from the third row of a note. Into a rest the note is
+// echoed, repeated quieter every three rows as a tape delay would, or faded.
 void melody(Pat& p, int ch, int row, std::initializer_list<Tone> tones, Instrument ins, int volume, bool echo,
             int until = 64) {
-    for (const Tone& t : tones) {
+    const std::vector<Tone> list(tones);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Tone& t = list[i];
         const int r = row + t.row;
         if (r >= until) break;
+        const int next = i + 1 < list.size() ? std::min(until, row + list[i + 1].row) : until;
         p.note(r, ch, ins, t.note, VOLUME, static_cast<uint8_t>(volume));
-        const int end = std::min(r + t.length, until);
-        for (int i = r + 2; i < end; ++i) p.effect(i, ch, VIBRATO, ins == LEAD ? 0x53 : 0x42);
-        if (echo && t.length >= 6 && r + 3 < end) p.note(r + 3, ch, 0, t.note, VOLUME, static_cast<uint8_t>(volume / 2));
-        if (end < until && p.empty(end, ch)) p.effect(end, ch, VOLUME_SLIDE, 0x0C);
+        const int end = std::min(r + t.length, next);
+        for (int k = r + 2; k < end; ++k) p.effect(k, ch, VIBRATO, 0x53);
+        if (end >= next) continue;
+        if (!echo) {
+            p.effect(end, ch, VOLUME_SLIDE, 0x0C);
+            continue;
+        }
+        int v = volume / 2;
+        for (int e = end; e < next && v >= 4; e += 3, v /= 2) {
+            p.note(e, ch, 0, t.note, VOLUME, static_cast<uint8_t>(v));
+            for (int k = e + 1; k < std::min(e + 3, next); ++k) p.effect(k, ch, VOLUME_SLIDE, 0x02);
+        }
     }
 }
 
@@ -224,10 +236,10 @@ uint8_t arp_of(const Chord& c) { return c.pad == PAD_MINOR ? 0x37 : 0x47; }
 int high(const Chord& c) { return c.pad_note + 12 + 7 <= B3 ? c.pad_note + 12 : c.pad_note; }
 
 // Melodies, in rows of a four-bar phrase.
-#define HOOK_X {0, E3, 6}, {6, D3, 2}, {8, E3, 4}, {12, G3, 4}, {16, A3, 10}, {26, G3, 2}, {28, E3, 4}, \
-               {32, C3, 6}, {38, D3, 2}, {40, C3, 4}, {44, A2, 4}, {48, C3, 8}, {56, D3, 4}, {60, E3, 4}
-#define HOOK_Y {0, F3, 6}, {6, E3, 2}, {8, D3, 4}, {12, A2, 4}, {16, D3, 12}, {28, E3, 4}, \
-               {32, G3, 6}, {38, F3, 2}, {40, E3, 4}, {44, D3, 4}, {48, E3, 14}
+#define HOOK_X {0, E3, 4}, {6, D3, 2}, {8, E3, 4}, {12, G3, 4}, {16, A3, 6}, {26, G3, 2}, {28, E3, 4}, \
+               {32, C3, 6}, {38, D3, 2}, {40, C3, 4}, {44, A2, 4}, {48, C3, 6}, {56, D3, 4}, {60, E3, 4}
+#define HOOK_Y {0, F3, 4}, {6, E3, 2}, {8, D3, 4}, {12, A2, 4}, {16, D3, 8}, {28, E3, 4}, \
+               {32, G3, 4}, {38, F3, 2}, {40, E3, 4}, {44, D3, 4}, {48, E3, 8}
 
 // The break's bars: straight, and chopped.
 constexpr std::string_view STRAIGHT_A = "0...4...8...c...", STRAIGHT_B = "g...k...o...s...";
@@ -249,7 +261,7 @@ void groove(Pat& p, int row, int bars, bool chopped) {
 Pat intro_swell() {
     Pat p;
     p.note(0, PADS, AM.pad, AM.pad_note, VOLUME, 6);
-    for (int r = 1; r <= 14; r += 2) p.effect(r, PADS, VOLUME_SLIDE, 0x10);
+    for (int r = 1; r <= 17; r += 2) p.effect(r, PADS, VOLUME_SLIDE, 0x10);
     pad_bars(p, 0, X, 4, 52, &AM);
     p.note(0, BASS, SUB, A1, VOLUME, 44);
     for (int r = 4; r < 28; r += 2) p.effect(r, BASS, VOLUME_SLIDE, 0x01);
@@ -311,9 +323,9 @@ Pat groove_hook(const Bars& bars, bool hook_x, bool looped, bool fill) {
         bass_bar(p, 16 * b, bars[static_cast<size_t>(b)], b % 2 ? std::span<const Step>(BASS_ROLL) : std::span<const Step>(BASS_DRIVE), REESE);
     pad_bars(p, 0, bars, 4, 44);
     if (hook_x)
-        melody(p, LEAD_CH, 0, {HOOK_X}, LEAD, 34, true);
+        melody(p, LEAD_CH, 0, {HOOK_X}, LEAD, 30, true);
     else
-        melody(p, LEAD_CH, 0, {HOOK_Y}, LEAD, 34, true);
+        melody(p, LEAD_CH, 0, {HOOK_Y}, LEAD, 30, true);
     if (fill) {
         for (int r = 48; r < 64; ++r) p.at(r, DRUMS) = {};
         break_bar(p, 48, "g.i.k.k.");
@@ -462,7 +474,7 @@ Pat greetings(const Chord& c, std::initializer_list<Tone> tune, int chop, bool r
     p.note(0, PADS, c.pad, c.pad_note, VOLUME, 42);
     bass_bar(p, 0, c, BASS_DRIVE, reese ? REESE : SUB);
     bass_bar(p, 16, c, BASS_ROLL, reese ? REESE : SUB);
-    melody(p, LEAD_CH, 0, tune, LEAD, 36, true, 32);
+    melody(p, LEAD_CH, 0, tune, LEAD, 32, true, 32);
     return p;
 }
 
@@ -496,9 +508,9 @@ Pat final_chord() {
     return p;
 }
 
-#define GREET_1 {0, E3, 6}, {6, G3, 2}, {8, A3, 8}, {16, B3, 4}, {20, A3, 4}, {24, G3, 8}
-#define GREET_2 {0, A3, 10}, {10, G3, 2}, {12, E3, 4}, {16, C3, 8}, {24, D3, 4}, {28, E3, 4}
-#define GREET_3 {0, F3, 6}, {6, E3, 2}, {8, D3, 8}, {16, A3, 8}, {24, G3, 4}, {28, F3, 4}
+#define GREET_1 {0, E3, 4}, {6, G3, 2}, {8, A3, 6}, {16, B3, 4}, {20, A3, 4}, {24, G3, 5}
+#define GREET_2 {0, A3, 8}, {10, G3, 2}, {12, E3, 4}, {16, C3, 6}, {24, D3, 4}, {28, E3, 4}
+#define GREET_3 {0, F3, 4}, {6, E3, 2}, {8, D3, 6}, {16, A3, 6}, {24, G3, 4}, {28, F3, 4}
 
 // Writes the pattern's length and loop as song controls.
 ModPattern finish(Pat p) {
