@@ -459,8 +459,13 @@ Pat dissolve(const Chord& c, bool hats) {
     bass_bar(p, 0, c, BASS_HOLD, SUB, 32);
     bass_bar(p, 16, c, BASS_HOLD, SUB, 28);
     arpeggio(p, LEAD_CH, 0, 32, AIR, high(c), arp_of(c), 26);
-    if (hats)
+    if (hats) {
         for (int b = 0; b < 2; ++b) kit(p, DRUMS, 16 * b, "..h...h...h...hh", 18);
+    } else {
+        // Falling chord tones on the free drum channel, with their echoes.
+        const int third = c.pad == PAD_MINOR ? 3 : 4;
+        bells(p, DRUMS, 0, {{0, c.pad_note + 12, 8}, {8, c.pad_note + 7, 8}, {16, c.pad_note + third, 8}, {24, c.pad_note, 8}}, 30);
+    }
     return p;
 }
 
