@@ -1,5 +1,7 @@
 // The textured triangle fill: constant gradients across a row, 16.16 edges
 // carried down row by row.
+#include <bit>
+#include <cstdint>
 #include <utility>
 
 #include "host/wrap.h"
@@ -12,9 +14,20 @@ constexpr int32_t HALF = 32768;  // 0.5 in 16.16
 constexpr int32_t fixed_16_16(int16_t value) { return wrap::add32(wrap::shl32(value, 16), HALF); }
 
 // Per-row step of a 16-bit quantity over `height` rows, 16.16 toward zero.
+// The difference times 65,536 divides exactly by a power of two up to
+// 65,536, so those heights (the many short edges) take a shift.
 constexpr int32_t edge_step(int16_t from, int16_t to, int16_t height) {
     if (height == 0) return 0;
-    return wrap::div32(wrap::shl32(wrap::sub16(to, from), 16), height);
+    const int32_t scaled = wrap::shl32(wrap::sub16(to, from), 16);
+    if (height > 0 && (height & (height - 1)) == 0) return scaled >> std::countr_zero(static_cast<uint16_t>(height));
+    return wrap::div32(scaled, height);
+}
+
+// The low 16 bits of n / d rounding toward zero; a 32-bit division whenever
+// the numerator fits, which gives the same quotient.
+constexpr int32_t gradient(int64_t n, int32_t d) {
+    const int64_t q = (n >= INT32_MIN && n <= INT32_MAX && d != -1) ? static_cast<int32_t>(n) / d : wrap::div64(n, d);
+    return static_cast<int16_t>(q);
 }
 
 // The quantities carried down the two edges.
@@ -92,8 +105,8 @@ void fill(const TriangleVertex& top, const TriangleVertex& middle, const Triangl
     // 8.8 gradients: the low 16 bits of a 64-bit quotient.
     const int64_t nu = (int64_t{du1} * dy2 - int64_t{du2} * dy1) * 256;
     const int64_t nv = (int64_t{dv1} * dy2 - int64_t{dv2} * dy1) * 256;
-    const int32_t du = static_cast<int16_t>(wrap::div64(nu, d));
-    const int32_t dv = static_cast<int16_t>(wrap::div64(nv, d));
+    const int32_t du = gradient(nu, d);
+    const int32_t dv = gradient(nv, d);
 
     const bool middle_left = d < 0;  // S = −D > 0
     const int16_t lower_height = wrap::sub16(bottom.y, middle.y);
