@@ -17,6 +17,9 @@ std::vector<uint8_t> write_title_picture_3() {
             if (px < 0 || py < 0 || px >= W || py >= H) continue;
             pixels[static_cast<size_t>(py * W + px)] = grey_entry(name.at(x, y));
         }
+    // Two dim rules framing the name: flat rows, a few bytes each.
+    for (const int y : {top - 14, top + name.height + 13})
+        for (int x = 100; x < 220; ++x) pixels[static_cast<size_t>(y * W + x)] = grey_entry(x < 102 || x > 217 ? 0.15 : 0.33);
     return picture_file(pixels, TITLE_PALETTE_3);
 }
 
