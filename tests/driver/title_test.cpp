@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +15,8 @@
 
 namespace {
 
-// What the probes saw, for the test to check after the run.
+// What the probes saw, for the test to check after the run (the entries of a
+// sequence are plain function pointers, so the probes report here).
 struct Observed {
     int generator_calls = 0;
     uint64_t generator_start = 0, generator_end = 0;  // retrace counts
