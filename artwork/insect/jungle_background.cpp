@@ -53,8 +53,11 @@ void draw_mist(Canvas& c) {
         for (int x = 0; x < W; ++x) {
             const double dx = (x - 168) / 110.0, dy = (y - 96) / 70.0;
             const double glow = std::exp(-(dx * dx + dy * dy));
-            const double level = 0.10 + 0.80 * glow + 0.08 * (1.0 - y / 199.0);
-            c.set(x, y, ramp_index(JUNGLE_MIST_FIRST, JUNGLE_MIST_COUNT, bands(level, 24)));
+            // Shafts of light fanning down from above the glow.
+            const double fan = std::atan2(x - 175.0, y + 90.0);
+            const double shaft = std::pow(std::max(0.0, std::sin(fan * 17.0 + 0.6 * noise(fan * 9.0))), 6.0);
+            const double level = 0.10 + 0.80 * glow + 0.08 * (1.0 - y / 199.0) + 0.12 * shaft * (0.3 + glow);
+            c.set(x, y, ramp_index(JUNGLE_MIST_FIRST, JUNGLE_MIST_COUNT, bands(level, 32)));
         }
     }
 }
