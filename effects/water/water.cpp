@@ -1,6 +1,5 @@
 #include "effects/water/water.h"
 
-#include <algorithm>
 #include <new>
 
 #include "driver/pass.h"
@@ -18,41 +17,49 @@ void add_drop(WaterDropState& drop, HeightField& field) {
     }
 }
 
-// Each row goes in two loops: first its new heights (independent of one
-// another, so they vectorise), then its colours, each displaced by the new
-// height of the cell before it. The result is that of the cell-by-cell pass.
+// Each row goes in three loops: the new heights, with where each next cell
+// samples the picture (vectorised); the picture bytes gathered one by one;
+// the brightness shift added to the whole row (vectorised). The result is
+// that of the cell-by-cell pass. An AVX2 copy is picked at load time where
+// the processor has it.
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void ripple_half_step(const HeightField& source, HeightField& target, const uint8_t* picture, uint8_t* screen) {
     constexpr int W = FIELD_WIDTH;
     constexpr int LAST_COLUMN = FIELD_WIDTH - 2;
     const int16_t* s = source.cells.data();
-    int16_t prev_new_height = 0;  // before cell (1, 1); row 1 is not shown
+    int16_t* t = target.cells.data();
+    // at[c] = c + d(c), the sample position of cell c from the row base; d(c)
+    // is the new height of the cell before it shifted right by 7.
+    int16_t at[W];
+    uint8_t sample[W];
     for (int r = 1; r <= FIELD_HEIGHT - 2; ++r) {
         const int16_t* up = s + (r - 1) * W;
         const int16_t* mid = s + r * W;
         const int16_t* down = s + (r + 1) * W;
-        int16_t* old = target.cells.data() + r * W;
-        int16_t fresh[W];
+        int16_t* row = t + r * W;
         for (int c = 1; c <= LAST_COLUMN; ++c) {
             const int16_t sum = static_cast<int16_t>(static_cast<uint16_t>(
                 static_cast<uint16_t>(up[c]) + static_cast<uint16_t>(mid[c - 1]) + static_cast<uint16_t>(mid[c + 1]) +
                 static_cast<uint16_t>(down[c])));
-            const int16_t v = wrap::sub16(sum >> 1, old[c]);
-            fresh[c] = wrap::sub16(v, v >> 9);  // damping: about 1/512
+            const int16_t v = wrap::sub16(sum >> 1, row[c]);
+            const int16_t n = wrap::sub16(v, v >> 9);  // damping: about 1/512
+            row[c] = n;
+            at[c + 1] = static_cast<int16_t>(c + 1 + (n >> 7));
         }
-        if (r >= 2) {
-            // Sampled one row below and one column right of the written pixel.
-            const uint8_t* row_base = picture + (r - 1) * W + 2;
-            uint8_t* out = screen + (r - 2) * W + 1;
-            int prev_displacement = 0;
-            int d = prev_new_height >> 7;
-            for (int c = 1; c <= LAST_COLUMN; ++c) {
-                out[c] = static_cast<uint8_t>(row_base[c + d] + d - prev_displacement);
-                prev_displacement = d;
-                d = fresh[c] >> 7;
-            }
-        }
-        std::copy(fresh + 1, fresh + LAST_COLUMN + 1, old + 1);
-        prev_new_height = fresh[LAST_COLUMN];
+        if (r < 2) continue;  // cell row 1 would go above the screen
+        // The first cell takes the last new height of the row above, and its
+        // whole displacement as shade (as if d(0) were 0).
+        at[0] = 0;
+        at[1] = static_cast<int16_t>(1 + (row[LAST_COLUMN - W] >> 7));
+        // Sampled one row below and one column right of the written pixel.
+        const uint8_t* row_base = picture + (r - 1) * W + 2;
+#pragma GCC unroll 4
+        for (int c = 1; c <= LAST_COLUMN; ++c) sample[c] = row_base[at[c]];
+        uint8_t* out = screen + (r - 2) * W + 1;
+        for (int c = 1; c <= LAST_COLUMN; ++c)
+            out[c] = static_cast<uint8_t>(sample[c] + at[c] - at[c - 1] - 1);  // + d(c) - d(c - 1)
     }
 }
 
