@@ -3,6 +3,7 @@
 #include "driver/title.h"
 #include "effects/clouds/cloud_field.h"
 #include "effects/clouds/clouds.h"
+#include "effects/water/water.h"
 #include "polygon/polygon.h"
 
 namespace {
@@ -11,6 +12,7 @@ constexpr EffectEntry SEQUENCE[] = {
     {"run_title_sequence", [](Demo& d) { run_title_sequence(d, generate_cloud_field); }},
     {"run_insect_effect", run_insect_effect},
     {"run_cloud_flight", run_cloud_flight},
+    {"run_water_effect", run_water_effect},
 };
 
 }  // namespace
