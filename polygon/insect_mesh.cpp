@@ -37,8 +37,8 @@ constexpr Vec with_length(Vec a, int64_t length) {
     return {divide(a.x * length, l), divide(a.y * length, l), divide(a.z * length, l)};
 }
 
-constexpr int INSECT_VERTICES = 472;
-constexpr int INSECT_FACES = 848;
+constexpr size_t INSECT_VERTICES = 472;
+constexpr size_t INSECT_FACES = 848;
 
 struct Builder {
     std::array<Vec, INSECT_VERTICES> vertices{};
@@ -148,7 +148,7 @@ struct Leg {
     Vec hip, knee, foot;
 };
 
-constexpr std::array<uint8_t, 4 + 6 * INSECT_VERTICES + 6 * INSECT_FACES> make_insect_description() {
+constexpr ObjectDescription<INSECT_VERTICES, INSECT_FACES> make_insect_description() {
     Builder b;
     // The leg segment that opens the description, as given.
     b.begin_piece();
@@ -207,24 +207,18 @@ constexpr std::array<uint8_t, 4 + 6 * INSECT_VERTICES + 6 * INSECT_FACES> make_i
         add_wing(b, {-300, -900, 620 * z}, {-700, -400, 560 * z}, 340, 40);
     }
 
-    std::array<uint8_t, 4 + 6 * INSECT_VERTICES + 6 * INSECT_FACES> out{};
-    size_t at = 0;
-    const auto put = [&out, &at](int64_t value) {
-        const auto v = static_cast<uint16_t>(value);
-        out[at++] = static_cast<uint8_t>(v & 0xFF);
-        out[at++] = static_cast<uint8_t>(v >> 8);
-    };
-    put(b.vertex_count);
-    for (int i = 0; i < b.vertex_count; ++i) {
-        const Vec v = b.vertices[static_cast<size_t>(i)];
-        put(v.x);
-        put(v.y);
-        put(v.z);
+    // Every vertex and face slot filled, or the constant evaluation fails.
+    if (b.vertex_count != static_cast<int>(INSECT_VERTICES) || b.face_count != static_cast<int>(INSECT_FACES))
+        throw "insect counts";
+    std::array<std::array<int16_t, 3>, INSECT_VERTICES> vertices{};
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const Vec v = b.vertices[i];
+        vertices[i] = {static_cast<int16_t>(v.x), static_cast<int16_t>(v.y), static_cast<int16_t>(v.z)};
     }
-    put(b.face_count);
-    for (int f = 0; f < b.face_count; ++f)
-        for (int k = 0; k < 3; ++k) put(b.faces[static_cast<size_t>(f)][static_cast<size_t>(k)]);
-    return out;
+    std::array<std::array<uint16_t, 3>, INSECT_FACES> faces{};
+    for (size_t f = 0; f < faces.size(); ++f)
+        for (size_t k = 0; k < 3; ++k) faces[f][k] = static_cast<uint16_t>(b.faces[f][k]);
+    return pack_description(vertices, faces);
 }
 
 constexpr auto INSECT_DESCRIPTION_BYTES = make_insect_description();

@@ -19,11 +19,6 @@ MeshVertex with_product(int32_t x, int32_t y, int32_t z) { return {x, y, z, mul3
 
 }  // namespace
 
-DescriptionHeader read_description_header(const uint8_t* description) {
-    const uint16_t v = read16(description);
-    return {v, read16(description + 2 + 6 * size_t{v})};
-}
-
 void allocate_mesh_buffers(Demo& demo) {
     std::array<uint8_t*, MESH_BUFFER_BYTES.size()> blocks{};
     for (size_t i = 0; i < blocks.size(); ++i) {

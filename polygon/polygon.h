@@ -120,12 +120,28 @@ constexpr std::array<uint32_t, 11> MESH_BUFFER_BYTES{
 constexpr char MESH_SHORTAGE_MESSAGE[] = "D\x82sol\x82, il manque de la m\x82moire (?!?)\r\n$";
 
 // An ObjectDescription is the packed little-endian layout: vertex count V,
-// V × (x, y, z) signed 16-bit, face count F, F × (i0, i1, i2) unsigned 16-bit.
-struct DescriptionHeader {
-    uint16_t vertex_count;
-    uint16_t face_count;
-};
-DescriptionHeader read_description_header(const uint8_t* description);
+// V × (x, y, z) signed 16-bit, face count F, F × (i0, i1, i2) unsigned 16-bit;
+// `current_description` points at its first byte.
+template <size_t V, size_t F>
+using ObjectDescription = std::array<uint8_t, 4 + 6 * V + 6 * F>;
+
+template <size_t V, size_t F>
+constexpr ObjectDescription<V, F> pack_description(const std::array<std::array<int16_t, 3>, V>& vertices,
+                                                   const std::array<std::array<uint16_t, 3>, F>& faces) {
+    ObjectDescription<V, F> out{};
+    size_t at = 0;
+    const auto put = [&out, &at](uint16_t value) {
+        out[at++] = static_cast<uint8_t>(value & 0xFF);
+        out[at++] = static_cast<uint8_t>(value >> 8);
+    };
+    put(static_cast<uint16_t>(V));
+    for (const auto& v : vertices)
+        for (int16_t c : v) put(static_cast<uint16_t>(c));
+    put(static_cast<uint16_t>(F));
+    for (const auto& f : faces)
+        for (uint16_t i : f) put(i);
+    return out;
+}
 
 // Takes the eleven buffers from the host; a shortage ends the program.
 void allocate_mesh_buffers(Demo& demo);
