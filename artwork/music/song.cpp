@@ -506,7 +506,7 @@ Pat final_chord() {
     p.note(0, LEAD_CH, CRASH, DRUM_NOTE);
     p.note(0, DRUMS, KICK, DRUM_NOTE);
     bells(p, LEAD_CH, 8, {{0, A3, 8}, {8, E3, 8}, {16, C3, 16}}, 30);
-    for (int r = 8; r < 64; r += 3) {
+    for (int r = 8; r < 62; r += 5) {
         p.effect(r, PADS, VOLUME_SLIDE, 0x01);
         p.effect(r + 1, BASS, VOLUME_SLIDE, 0x01);
     }
