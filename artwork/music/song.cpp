@@ -18,7 +18,6 @@ constexpr int DRUMS = 0, BASS = 1, LEAD_CH = 2, PADS = 3;
 // Effect numbers used by the song.
 enum Fx : uint8_t {
     ARPEGGIO = 0x0,
-    SLIDE_UP = 0x1,
     TONE_PORTA = 0x3,
     VIBRATO = 0x4,
     OFFSET = 0x9,
