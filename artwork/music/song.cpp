@@ -515,6 +515,10 @@ Pat final_chord() {
 #define GREET_1 {0, E3, 4}, {6, G3, 2}, {8, A3, 6}, {16, B3, 4}, {20, A3, 4}, {24, G3, 5}
 #define GREET_2 {0, A3, 8}, {10, G3, 2}, {12, E3, 4}, {16, C3, 6}, {24, D3, 4}, {28, E3, 4}
 #define GREET_3 {0, F3, 4}, {6, E3, 2}, {8, D3, 6}, {16, A3, 6}, {24, G3, 4}, {28, F3, 4}
+// The answers, on every other pass.
+#define ANSWER_1 {0, A3, 4}, {4, G3, 2}, {6, E3, 2}, {8, G3, 6}, {16, A3, 4}, {20, B3, 4}, {24, A3, 6}
+#define ANSWER_2 {0, C3, 4}, {4, E3, 4}, {8, A3, 6}, {16, G3, 4}, {20, E3, 4}, {24, C3, 6}
+#define ANSWER_3 {0, D3, 4}, {4, F3, 4}, {8, A3, 6}, {16, G3, 2}, {18, F3, 2}, {20, E3, 4}, {24, D3, 6}
 
 // Writes the pattern's length and loop as song controls.
 ModPattern finish(Pat p) {
@@ -566,9 +570,10 @@ void add_song(Module& m) {
     const Chord cycle[4] = {AM, FM, DM, EM};
     for (int phrase = 0; phrase < 4; ++phrase) {          // 27-41
         const bool last = phrase == 3;
-        song.push_back(greetings(cycle[0], {GREET_1}, phrase % 2, phrase > 0));
-        song.push_back(greetings(cycle[1], {GREET_2}, 0, phrase > 0));
-        if (!last) song.push_back(greetings(cycle[2], {GREET_3}, phrase % 2 ? 0 : 2, phrase > 0));
+        const bool answer = phrase % 2 == 1;
+        song.push_back(answer ? greetings(cycle[0], {ANSWER_1}, 1, true) : greetings(cycle[0], {GREET_1}, 0, phrase > 0));
+        song.push_back(answer ? greetings(cycle[1], {ANSWER_2}, 0, true) : greetings(cycle[1], {GREET_2}, 0, phrase > 0));
+        if (!last) song.push_back(answer ? greetings(cycle[2], {ANSWER_3}, 0, true) : greetings(cycle[2], {GREET_3}, 2, phrase > 0));
         song.push_back(greetings_fill(cycle[3], phrase % 2 == 1));
     }
     song.push_back(final_chord());  // 42
