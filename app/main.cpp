@@ -1,10 +1,10 @@
 // The demo: parses the host options, picks the back end, runs the show.
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 
 #include "app/sequence.h"
 #include "host/host.h"
+#include "host/virtual/recorder.h"
 
 namespace {
 
@@ -30,8 +30,9 @@ int main(int argc, char** argv) {
     }
     options.exe_dir = executable_dir(argv[0]);
     if (!options.fast && options.record_file.empty() && !has_display()) {
-        options.record_file = (std::filesystem::path(options.exe_dir) / "show.mkv").string();
-        std::cout << "No display: recording the show instead, to " << options.record_file << "\n";
+        // make_host says where the recording goes (show.wav and frames without ffmpeg).
+        options.record_file = default_recording_file(options.exe_dir);
+        std::cout << "No display: recording the show instead.\n";
     }
     try {
         auto host = make_host(options);

@@ -155,6 +155,7 @@ void Host::seek_music(int order, int) {
     trace("seek %d", order);
     std::lock_guard<std::mutex> lock(music_mutex_);
     music_.seek(order);
+    on_seek_music();
 }
 
 AllocResult Host::allocate_block(uint32_t size) {

@@ -115,6 +115,8 @@ protected:
     // One line about the sound device found.
     virtual std::string detect_sound() = 0;
     virtual void on_start_music() {}
+    // After a seek was requested, with music_mutex_ held.
+    virtual void on_seek_music() {}
     virtual void open_screen() {}
     virtual void close_screen() {}
 
