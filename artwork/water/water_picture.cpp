@@ -52,6 +52,9 @@ double fbm(double x, double y, int seed, int octaves) {
 
 // --- the scene ---
 
+// A round carved stone from a fallen temple, sunk in the channel.
+constexpr double SLAB_X = 196, SLAB_Y = 98, SLAB_R = 38;
+
 struct Stone {
     double x, y, rx, ry, angle, albedo, bulge;
     int seed;
@@ -85,6 +88,7 @@ std::vector<Stone> place_stones() {
             // Leave open sand in a winding channel across the middle.
             const double channel = 100 + 28 * std::sin(st.x / 55.0) - st.y;
             if (std::abs(channel) < 26 + r * 0.6) continue;
+            if (std::hypot(st.x - SLAB_X, st.y - SLAB_Y) < SLAB_R + r + 4) continue;
             bool free = true;
             for (const Stone& o : stones) {
                 const double dx = st.x - o.x, dy = st.y - o.y;
@@ -104,10 +108,10 @@ void draw_sand(Scene& s) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             // Ripple marks, crests running across the rows (cheap to encode).
-            const double warp = 9 * fbm(x / 70.0, y / 70.0, 3, 3);
+            const double warp = 18 * fbm(x / 80.0, y / 60.0, 3, 3);
             const double ripple = std::sin((y + warp + 0.12 * x) / 5.5 * 2 * PI / 2.2);
             const size_t i = static_cast<size_t>(y * W + x);
-            s.height[i] = (0.35 + 0.35 * fbm(x / 50.0, y / 50.0, 9, 2)) * ripple + 2.0 * fbm(x / 90.0, y / 90.0, 5, 2);
+            s.height[i] = (0.15 + 0.45 * fbm(x / 45.0, y / 45.0, 9, 2)) * ripple + 2.0 * fbm(x / 90.0, y / 90.0, 5, 2);
             s.albedo[i] = 0.62 + 0.1 * fbm(x / 60.0, y / 40.0, 7, 2);
             s.grain[i] = 0.0;
         }
@@ -142,8 +146,43 @@ void draw_stone(Scene& s, const Stone& st) {
         }
 }
 
+double smoothstep(double e0, double e1, double x) {
+    const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+// A soft band of width w around x0 (1 at the centre).
+double band(double x, double x0, double w) { return 1 - smoothstep(0, w, std::abs(x - x0)); }
+
+void draw_slab(Scene& s) {
+    for (int y = static_cast<int>(SLAB_Y - SLAB_R) - 2; y <= static_cast<int>(SLAB_Y + SLAB_R) + 2; ++y)
+        for (int x = static_cast<int>(SLAB_X - SLAB_R) - 2; x <= static_cast<int>(SLAB_X + SLAB_R) + 2; ++x) {
+            const double dx = x - SLAB_X, dy = (y - SLAB_Y) * 1.08;
+            const double a = std::atan2(dy, dx);
+            const double chipped = 1 - 0.06 * fbm(a * 3 + 10, 0.5, 41, 2);
+            const double q = std::hypot(dx, dy) / (SLAB_R * chipped);
+            if (q >= 1) continue;
+            // A rayed rim, a groove inside it, a spiral carved towards a boss.
+            const double rays = band(a / (2 * PI) * 18 - std::floor(a / (2 * PI) * 18), 0.5, 0.22);
+            double relief = smoothstep(0.83, 0.87, q) * (0.9 - 0.8 * rays);
+            relief -= 0.7 * band(q, 0.77, 0.04);
+            relief += 1.1 * (1 - smoothstep(0.12, 0.17, q));
+            const double turn = a / (2 * PI) + q * 3.0;
+            if (q > 0.17 && q < 0.72) relief -= 0.75 * band(turn - std::floor(turn), 0.5, 0.16);
+            const double bevel = smoothstep(1.0, 0.94, q);
+            const size_t i = static_cast<size_t>(y * W + x);
+            s.height[i] = std::max(s.height[i], (2.8 + relief + 0.4 * (1 - q * q)) * bevel);
+            // Weathered: lighter stone, darker moss towards the edge.
+            const double moss = std::clamp((q - 0.6) * 2.0, 0.0, 1.0) * fbm(x / 7.0, y / 7.0, 43, 2);
+            s.albedo[i] = 0.86 - 0.35 * moss + 0.06 * fbm(x / 12.0, y / 12.0, 47, 2);
+            s.grain[i] = 0.5;
+        }
+}
+
 void draw_leaf(Scene& s, const Leaf& lf) {
     const double c = std::cos(lf.angle), sn = std::sin(lf.angle);
+    // Leaves lie flat, bridging the grooves under them.
+    const double base = s.height[static_cast<size_t>(static_cast<int>(lf.y) * W + static_cast<int>(lf.x))];
     const int r = static_cast<int>(lf.length) + 4;
     for (int y = std::max(0, static_cast<int>(lf.y) - r); y < std::min(H, static_cast<int>(lf.y) + r); ++y)
         for (int x = std::max(0, static_cast<int>(lf.x) - r); x < std::min(W, static_cast<int>(lf.x) + r); ++x) {
@@ -155,12 +194,8 @@ void draw_leaf(Scene& s, const Leaf& lf) {
             // Pointed oval: widest a little behind the middle.
             const double t = (u + 1) / 2;
             const double half = lf.width * std::pow(std::sin(PI * t), 0.8) * (1 - 0.25 * t);
+            if (std::abs(v) > half) continue;
             const size_t i = static_cast<size_t>(y * W + x);
-            if (u < -1.0 && std::abs(v) < 0.8) continue;
-            if (std::abs(v) > half) {
-                // The stalk behind the base.
-                continue;
-            }
             const double across = v / std::max(half, 0.01);
             double alb = lf.albedo * (0.9 + 0.1 * across);
             if (std::abs(v) < 0.8) alb *= 0.7;  // midrib
@@ -169,7 +204,7 @@ void draw_leaf(Scene& s, const Leaf& lf) {
             if (vein > 0.92 && std::abs(across) < 0.85) alb *= 0.8;
             if (std::abs(across) > 0.88) alb *= 0.8;  // the curled rim
             s.albedo[i] = alb;
-            s.height[i] += 0.6 + 0.8 * (1 - across * across);
+            s.height[i] = std::max(s.height[i] + 0.3, base + 0.6 + 0.8 * (1 - across * across));
             s.grain[i] = 0.0;
         }
 }
@@ -211,7 +246,9 @@ std::vector<double> shade(const Scene& s) {
             // Deeper water towards the edges.
             const double ex = (x - W / 2.0) / (W / 2.0), ey = (y - H / 2.0) / (H / 2.0);
             const double depth = 1 - 0.28 * std::min(1.0, 0.6 * (ex * ex + ey * ey));
-            lum[i] = std::clamp(s.albedo[i] * (0.22 + 0.78 * diffuse * shadow) * occlusion * depth + grain, 0.0, 1.0);
+            // The last light through the canopy falls from the upper left.
+            const double glow = 0.88 + 0.22 * std::exp(-(std::pow(x - 60.0, 2) + std::pow(y + 10.0, 2)) / 24000.0);
+            lum[i] = std::clamp(s.albedo[i] * (0.22 + 0.78 * diffuse * shadow) * occlusion * depth * glow + grain, 0.0, 1.0);
         }
     return lum;
 }
@@ -246,6 +283,7 @@ std::vector<uint8_t> draw_water_picture() {
     Scene s;
     draw_sand(s);
     for (const Stone& st : place_stones()) draw_stone(s, st);
+    draw_slab(s);
     const Leaf leaves[] = {{150, 102, 30, 11, 0.45, 0.4, 0.95}, {214, 84, 24, 9, -0.9, -0.5, 0.85},
                            {88, 116, 26, 10, 2.5, 0.3, 0.80},  {268, 128, 22, 8, 1.2, 0.6, 0.90},
                            {36, 92, 20, 8, -0.3, -0.4, 0.85},  {190, 160, 22, 8, 2.0, -0.3, 0.75},
