@@ -291,6 +291,8 @@ std::vector<uint8_t> draw_water_picture() {
     for (const Leaf& lf : leaves) draw_leaf(s, lf);
     const std::vector<double> lum = shade(s);
     std::vector<uint8_t> pixels(W * H);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = index_for(std::pow(lum[i], 0.85));
+    // Stretched so that the deepest shadow and the brightest stone span the ramp.
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = index_for(std::pow(std::clamp((lum[i] - 0.1) / 0.72, 0.0, 1.0), 0.9));
     return pixels;
 }
