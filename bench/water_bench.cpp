@@ -2,6 +2,7 @@
 // of the 14.27 ms retrace interval; goal: at most 1 %.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -26,12 +27,14 @@ void BM_water_pass(benchmark::State& state) {
         ripple_half_step(*b, *a, picture.data(), screen.data());
     };
     for (int i = 0; i < 300; ++i) pass();  // rings spread over the surface first
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         pass();
         benchmark::ClobberMemory();
     }
-    state.counters["of_retrace"] =
-        benchmark::Counter(RETRACE_SECONDS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["percent_of_retrace"] =
+        100.0 * elapsed.count() / static_cast<double>(state.iterations()) / RETRACE_SECONDS;
 }
 BENCHMARK(BM_water_pass);
 
