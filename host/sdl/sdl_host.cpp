@@ -49,6 +49,15 @@ SdlHost::SdlHost(const HostOptions& options) : Host(options) {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlUnavailable(SDL_GetError());
+    // Without a display SDL falls back to drawing into nothing; that counts
+    // as no display unless asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && std::strcmp(asked, driver) == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw SdlUnavailable(std::string("only SDL's ") + driver + " video driver");
+    }
     SDL_StopTextInput();
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -64,8 +73,8 @@ SdlHost::SdlHost(const HostOptions& options) : Host(options) {
         audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (audio_device_ != 0) {
             device_buffer_ = have.samples ? have.samples : AUDIO_BUFFER_FRAMES;
-            const char* driver = SDL_GetCurrentAudioDriver();
-            audio_driver_ = driver ? driver : "unknown";
+            const char* audio = SDL_GetCurrentAudioDriver();
+            audio_driver_ = audio ? audio : "unknown";
         } else {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
