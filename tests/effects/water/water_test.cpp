@@ -1,7 +1,6 @@
 #include "effects/water/water.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <memory>
 #include <numeric>
@@ -263,9 +262,6 @@ struct WaterShow {
     }
 };
 
-// Several builds of the tree run their tests on one machine at once.
-std::string own_dir(const std::string& name) { return temp_dir(name + "-" + std::to_string(getpid())); }
-
 void seek_to_14(Demo& demo) { demo.host.seek_music(14, 0); }
 void seek_to_15(Demo& demo) { demo.host.seek_music(15, 0); }
 
@@ -274,7 +270,7 @@ WaterShow run_water_show(const std::string& name, std::vector<EffectEntry> seque
     HostOptions o = test_options();
     std::ostringstream console;
     o.console = &console;
-    o.trace_file = own_dir(name) + "/trace.txt";
+    o.trace_file = temp_dir(name) + "/trace.txt";
     o.key_events = std::move(keys);
     WaterShow show;
     {
@@ -356,7 +352,7 @@ TEST_P(WaterShortage, SkipsTheEffectAndKeepsTheShowInStep) {
     HostOptions o = test_options();
     std::ostringstream console;
     o.console = &console;
-    o.trace_file = own_dir("water-shortage") + "/trace.txt";
+    o.trace_file = temp_dir("water-shortage") + "/trace.txt";
     // Start-up takes six blocks: module, picture, texture, resources, render, work.
     o.fail_alloc = GetParam().fail_alloc;
     VirtualHost host(o);
