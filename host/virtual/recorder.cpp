@@ -297,9 +297,14 @@ void Recorder::finish() {
             argv.push_back(file_);
             ok = run_program(argv);
         }
-        std::error_code ec;
-        fs::remove(temp_video_, ec);
-        fs::remove(wav_path_, ec);
+        // The parts stay when muxing failed, so that nothing recorded is lost.
+        if (ok) {
+            std::error_code ec;
+            fs::remove(temp_video_, ec);
+            fs::remove(wav_path_, ec);
+        } else {
+            *settings_.progress << "\nthe parts are kept: " << temp_video_ << ", " << wav_path_;
+        }
     }
     finished_ = true;
     *settings_.progress << (ok ? ", written to " : ", FAILED to write ") << description() << "\n" << std::flush;
