@@ -67,7 +67,9 @@ double retraces(int order) { return seconds(order, order + 1) * RETRACE_HZ; }
 TEST(JungleCues, EveryOrderPlaysOnceInOrder) {
     for (int order = 0; order <= ORDERS; ++order) {
         EXPECT_GE(playback().start[static_cast<size_t>(order)], 0.0) << "order " << order << " never started";
-        if (order > 0) EXPECT_GT(seconds(order - 1, order), 0.0) << order;
+        if (order > 0) {
+            EXPECT_GT(seconds(order - 1, order), 0.0) << order;
+        }
     }
 }
 

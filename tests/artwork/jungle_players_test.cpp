@@ -1,5 +1,8 @@
 // Independent players read jungle.mod as we do: four channels, 43 orders, a
 // song of a little over three minutes. Skipped where they are not installed.
+// libstdc++ 12's <regex> trips a false -Wmaybe-uninitialized when optimised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
