@@ -94,7 +94,9 @@ void fade_out(Demo& demo, Palette& palette) { fade_down(demo, palette, false); }
 
 void fade_out_with_music(Demo& demo, Palette& palette) { fade_down(demo, palette, true); }
 
-void fade_in(Demo& demo, const Palette& target) {
+namespace {
+
+void fade_up(Demo& demo, const Palette& target, bool with_music) {
     Palette& fade = demo.fade_palette;
     fade.fill(0);
     for (int k = 1; k <= FADE_STEPS; ++k) {
@@ -102,5 +104,12 @@ void fade_in(Demo& demo, const Palette& target) {
         demo.host.wait_for_retrace();
         for (size_t i = 0; i < fade.size(); ++i)
             if (fade[i] < target[i]) ++fade[i];
+        if (with_music) demo.host.set_music_volume(k - 1);
     }
 }
+
+}  // namespace
+
+void fade_in(Demo& demo, const Palette& target) { fade_up(demo, target, false); }
+
+void fade_in_with_music(Demo& demo, const Palette& target) { fade_up(demo, target, true); }

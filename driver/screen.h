@@ -20,6 +20,8 @@ void clear_screen_and_render_buffer(Demo& demo);
 void fade_out(Demo& demo, Palette& palette);
 void fade_out_with_music(Demo& demo, Palette& palette);
 void fade_in(Demo& demo, const Palette& target);
+// `fade_in` that also raises the music volume 0, 1, ..., 62 with the steps.
+void fade_in_with_music(Demo& demo, const Palette& target);
 
 // The inner copies on plain buffers (64,000 bytes each; doubled: 16,000 in).
 void copy_and_refill(uint8_t* screen, uint8_t* render, const uint8_t* picture);

@@ -11,15 +11,7 @@ void run_title_sequence(Demo& demo, void (*generate_cloud_field)(Demo&)) {
 
     // One retrace per step whatever FrameTicks says; the volume follows the
     // step, so it ends at 62.
-    Palette& fade = demo.fade_palette;
-    fade.fill(0);
-    for (int k = 1; k <= FADE_STEPS; ++k) {
-        set_palette(demo, 0, 256, fade.data());
-        demo.host.wait_for_retrace();
-        for (size_t i = 0; i < fade.size(); ++i)
-            if (fade[i] < TITLE_PALETTE_1[i]) ++fade[i];
-        demo.host.set_music_volume(k - 1);
-    }
+    fade_in_with_music(demo, TITLE_PALETTE_1);
 
     generate_cloud_field(demo);
 
