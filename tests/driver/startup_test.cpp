@@ -12,44 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the program from a folder of its own, so that the current folder
-// does not supply the data files.
-struct ShowRun {
-    std::string dir;
-    std::string console;
-    int code = -1;
-    std::vector<std::string> trace;
-};
-
-class InFolder {
-public:
-    explicit InFolder(const std::string& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-    ~InFolder() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
-};
-
-template <typename HostType = VirtualHost>
-ShowRun run_show(const std::string& name, HostOptions o, std::span<const EffectEntry> sequence = show_sequence()) {
-    ShowRun r;
-    r.dir = temp_dir(name);
-    std::ostringstream console;
-    o.console = &console;
-    o.trace_file = r.dir + "/trace.txt";
-    {
-        InFolder here(r.dir);
-        HostType host(o);
-        r.code = run_demo(host, sequence);
-    }
-    r.console = console.str();
-    r.trace = read_lines(o.trace_file);
-    return r;
-}
-
-std::string events(const std::vector<std::string>& trace) {
+std::string events(const std::vector<TraceLine>& trace) {
     std::string out;
-    for (const std::string& line : trace) out += line.substr(line.find(' ') + 1) + "\n";
+    for (const TraceLine& line : trace) out += line.event + "\n";
     return out;
 }
 
@@ -67,7 +32,7 @@ std::string data_folder(const std::string& name, bool with_music, size_t resourc
 
 TEST(StartUp, TakesItsBlocksInOrderAndReleasesThreeAtTheEnd) {
     const EffectEntry nothing[] = {{"nothing", [](Demo&) {}}};
-    const ShowRun r = run_show("startup-order", test_options(), nothing);
+    const TracedShow r = run_traced_show("startup-order", nothing);
     EXPECT_EQ(r.code, 0);
     const std::string module = std::to_string(fs::file_size(std::string(DEMO_BUILD_DIR) + "/jungle.mod"));
     const std::string resource = std::to_string(fs::file_size(std::string(DEMO_BUILD_DIR) + "/tout.bin"));
@@ -102,11 +67,11 @@ TEST_P(StartUpFailure, EndsWithItsMessageAndCode1) {
     HostOptions o = test_options();
     o.data_dir = data_folder(c.name, c.music, c.resource_bytes);
     o.fail_alloc = c.fail_alloc;
-    const ShowRun r = run_show(c.name, o);
+    const TracedShow r = run_traced_show(c.name, show_sequence(), o);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;
     ASSERT_FALSE(r.trace.empty());
-    EXPECT_EQ(r.trace.back().substr(r.trace.back().find(' ') + 1), "exit 1");
+    EXPECT_EQ(r.trace.back().event, "exit 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,7 +97,7 @@ public:
 };
 
 TEST(StartUp, RefusesWindowsBeforeTheScreenChanges) {
-    const ShowRun r = run_show<WindowsHost>("windows", test_options());
+    const TracedShow r = run_traced_show<WindowsHost>("windows", show_sequence());
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.console.find("Vous utilisez W.....s (vade retro Satanas!), mon fils.\n"
                              "Dieu pardonne. Mais faut pas pousser. Allez dire quelques Chapelets\n"
@@ -144,7 +109,7 @@ TEST(StartUp, RefusesWindowsBeforeTheScreenChanges) {
 }
 
 TEST(Show, RunsWholeOnTheVirtualClockAndExits0) {
-    const ShowRun r = run_show("whole-show", test_options());
+    const TracedShow r = run_traced_show("whole-show", show_sequence());
     EXPECT_EQ(r.code, 0);
     const std::string e = events(r.trace);
     EXPECT_EQ(e.rfind("free\nfree\nfree\nexit 0\n"), e.size() - 22);
@@ -162,7 +127,7 @@ TEST(Show, TwoVirtualRunsAreIdentical) {
         o.frames_dir = temp_dir(name + "-frames");
         o.frames_first = 1;
         o.frames_last = 400;
-        ShowRun r = run_show(name, o);
+        const TracedShow r = run_traced_show(name, show_sequence(), o);
         std::vector<std::vector<uint8_t>> frames;
         for (uint64_t k = 1; k <= 400; k += 57) {
             char file[32];

@@ -102,18 +102,13 @@ ShowTrace run_title_and_insect(const std::string& name, std::vector<KeyEvent> ke
     EXPECT_STREQ(show[0].name, "run_title_sequence");
     const std::vector<EffectEntry> two = {show[0], *insect};
     HostOptions o = test_options();
-    std::ostringstream console;
-    o.console = &console;
-    o.trace_file = temp_dir(name) + "/trace.txt";
     o.key_events = std::move(keys);
+    const TracedShow run = run_traced_show(name, two, o);
     ShowTrace r;
-    {
-        VirtualHost host(o);
-        r.code = run_demo(host, two);
-    }
-    for (const std::string& line : read_lines(o.trace_file)) {
-        r.retraces.push_back(std::stoull(line.substr(0, line.find(' '))));
-        r.events.push_back(line.substr(line.find(' ') + 1));
+    r.code = run.code;
+    for (const TraceLine& line : run.trace) {
+        r.retraces.push_back(line.retrace);
+        r.events.push_back(line.event);
     }
     return r;
 }

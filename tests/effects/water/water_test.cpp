@@ -242,11 +242,6 @@ protected:
     }
 };
 
-struct TraceLine {
-    uint64_t retrace;
-    std::string event;
-};
-
 struct WaterShow {
     std::vector<TraceLine> lines;  // all but the keys
     std::vector<TraceLine> keys;
@@ -268,21 +263,12 @@ void seek_to_15(Demo& demo) { demo.host.seek_music(15, 0); }
 WaterShow run_water_show(const std::string& name, std::vector<EffectEntry> sequence,
                          std::vector<KeyEvent> keys = {}) {
     HostOptions o = test_options();
-    std::ostringstream console;
-    o.console = &console;
-    o.trace_file = temp_dir(name) + "/trace.txt";
     o.key_events = std::move(keys);
     WaterShow show;
-    {
-        OrderWatchingHost host(o);
-        show.code = run_demo(host, sequence);
-        show.orders = host.orders;
-    }
-    for (const std::string& line : read_lines(o.trace_file)) {
-        const size_t space = line.find(' ');
-        TraceLine t{std::stoull(line.substr(0, space)), line.substr(space + 1)};
-        (t.event.rfind("key ", 0) == 0 ? show.keys : show.lines).push_back(t);
-    }
+    const TracedShow run = run_traced_show<OrderWatchingHost>(
+        name, sequence, o, [&](OrderWatchingHost& host) { show.orders = host.orders; });
+    show.code = run.code;
+    for (const TraceLine& t : run.trace) (t.event.rfind("key ", 0) == 0 ? show.keys : show.lines).push_back(t);
     show.begin = show.find("effect run_water_effect", 0);
     return show;
 }
