@@ -73,7 +73,11 @@ std::string Host::find_file(const std::string& name) const {
     std::vector<std::string> dirs;
     if (!options_.data_dir.empty()) dirs.push_back(options_.data_dir);
     dirs.push_back(".");
-    if (!options_.exe_dir.empty()) dirs.push_back(options_.exe_dir);
+    if (!options_.exe_dir.empty()) {
+        dirs.push_back(options_.exe_dir);
+        // An installed tree moved as a whole: bin/demo beside share/jungle-demo.
+        dirs.push_back((fs::path(options_.exe_dir) / ".." / "share" / "jungle-demo").string());
+    }
     if (DEMO_DATA_DIR[0]) dirs.push_back(DEMO_DATA_DIR);
     for (const std::string& dir : dirs) {
         std::error_code ec;
