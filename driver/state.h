@@ -13,7 +13,6 @@ using Palette = std::array<uint8_t, 768>;
 #include "driver/state_cloud_field.h"
 #include "driver/state_clouds.h"
 #include "driver/state_polygon.h"
-#include "driver/state_title.h"
 #include "driver/state_water.h"
 
 struct Demo {
@@ -30,7 +29,6 @@ struct Demo {
     uint8_t* work_arena = nullptr;
     Palette fade_palette{};
 
-    TitleState title;
     PolygonState polygon;
     CloudFieldState cloud_field;
     CloudState clouds;

@@ -1,6 +1,0 @@
-// Persistent state of the title code (part of Demo).
-#pragma once
-
-#include <cstdint>
-
-struct TitleState {};
