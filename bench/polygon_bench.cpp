@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/startup.h"
 #include "host/virtual/virtual_host.h"
 #include "polygon/polygon.h"
 
@@ -19,8 +20,7 @@ void BM_insect_frame(benchmark::State& state) {
     Demo demo(host);
     std::vector<uint8_t> render(SCREEN_BYTES), texture_block(131072);
     demo.render_buffer = render.data();
-    const uintptr_t a = reinterpret_cast<uintptr_t>(texture_block.data());
-    demo.texture_buffer = texture_block.data() + (((a + 0xFFFF) & ~uintptr_t{0xFFFF}) - a);
+    demo.texture_buffer = align_texture_buffer(texture_block.data());
     allocate_mesh_buffers(demo);
     build_mesh(demo.polygon);
     build_light_map(demo.texture_buffer);

@@ -41,6 +41,7 @@ std::string temp_dir(const std::string& name);
 
 #include <cstring>
 
+#include "driver/startup.h"
 #include "driver/state.h"
 
 // A Demo on a virtual host with the program-wide buffers allocated (as
@@ -49,8 +50,7 @@ struct TestDemo {
     explicit TestDemo(HostOptions options = test_options()) : host(options), demo(host) {
         demo.picture_buffer = host.allocate_block(SCREEN_BYTES).address;
         demo.texture_block = host.allocate_block(131072).address;
-        const uintptr_t a = reinterpret_cast<uintptr_t>(demo.texture_block);
-        demo.texture_buffer = demo.texture_block + (((a + 0xFFFF) & ~uintptr_t{0xFFFF}) - a);
+        demo.texture_buffer = align_texture_buffer(demo.texture_block);
         demo.render_buffer = host.allocate_block(SCREEN_BYTES).address;
         std::memset(demo.picture_buffer, 0, SCREEN_BYTES);
         std::memset(demo.render_buffer, 0, SCREEN_BYTES);
