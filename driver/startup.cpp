@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/audio.h"
+#include "core/memory_plan.h"
 #include "driver/resource.h"
 #include "driver/screen.h"
 
@@ -10,8 +12,6 @@ namespace {
 
 constexpr char MUSIC_FILE[] = "jungle.mod";
 constexpr char RESOURCE_FILE[] = "tout.bin";
-constexpr uint32_t TEXTURE_BLOCK_BYTES = 131072;
-constexpr uint32_t WORK_ARENA_BYTES = 716800;
 
 // Allocations the program cannot do without and has no message for.
 uint8_t* allocate_or_quit(Demo& demo, uint32_t size) {
@@ -23,7 +23,7 @@ uint8_t* allocate_or_quit(Demo& demo, uint32_t size) {
 void start_up(Demo& demo) {
     Host& host = demo.host;
     host.init_sound(0, 1);
-    host.load_module(0xFF, 44000, MUSIC_FILE);
+    host.load_module(0xFF, MUSIC_SAMPLE_RATE, MUSIC_FILE);
     demo.picture_buffer = allocate_or_quit(demo, SCREEN_BYTES);
     std::memset(demo.picture_buffer, 0, SCREEN_BYTES);
     host.install_retrace_timer(1);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "host/wrap.h"
+#include "core/wrap.h"
 #include "polygon/polygon.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "driver/pass.h"
 #include "driver/resource.h"
 #include "driver/screen.h"
-#include "host/wrap.h"
+#include "core/wrap.h"
 #include "polygon/insect_palette.h"
 #include "polygon/polygon.h"
 

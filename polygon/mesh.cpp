@@ -1,6 +1,6 @@
 // Mesh buffers and the expansion of an object description into the lists the
 // transform reads.
-#include "host/wrap.h"
+#include "core/wrap.h"
 #include "polygon/polygon.h"
 
 using wrap::mul32;

@@ -1,7 +1,7 @@
 // Rotation matrices, the object transform with its culling, and the light map.
 #include <algorithm>
 
-#include "host/wrap.h"
+#include "core/wrap.h"
 #include "polygon/polygon.h"
 
 using wrap::add32;

@@ -7,7 +7,7 @@
 #include "driver/resource.h"
 #include "driver/screen.h"
 #include "effects/clouds/cloud_field.h"
-#include "host/wrap.h"
+#include "core/wrap.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "driver/pass.h"
 #include "driver/resource.h"
 #include "driver/screen.h"
-#include "host/wrap.h"
+#include "core/wrap.h"
 
 void add_drop(WaterDropState& drop, HeightField& field) {
     const WaterDropCell& cell = WATER_DROP_CELLS[static_cast<size_t>(drop.cell)];

@@ -1,0 +1,4 @@
+// The music's mixing rate, as start-up asks the player for it.
+#pragma once
+
+constexpr int MUSIC_SAMPLE_RATE = 44000;
