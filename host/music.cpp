@@ -69,7 +69,13 @@ struct MusicPlayer::Impl {
         return d;
     }
 
-    int render_module(int16_t* out) {
+    // Muted channels are not mixed; the player still steps every voice.
+    void mute_channels(bool muted) {
+        if (!module) return;
+        for (int ch = 0; ch < module->chn; ++ch) xmp_channel_mute(xmp, ch, muted ? 1 : 0);
+    }
+
+    int render_module(int16_t* out, bool audible) {
         if (seek_pending && at_row_step()) {
             // set_position alone restarts the order with its voices cut; the
             // set_row after it makes the jump a plain row step. An order past
@@ -88,7 +94,10 @@ struct MusicPlayer::Impl {
         speed = info.speed;
         position = {static_cast<int8_t>(info.pos), static_cast<int16_t>(info.row + 1)};
         const int frames = std::min(info.buffer_size / 4, MusicPlayer::MAX_TICK_FRAMES);
-        std::memcpy(out, info.buffer, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
+        if (audible)
+            std::memcpy(out, info.buffer, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
+        else
+            std::memset(out, 0, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
         return frames;
     }
 
@@ -150,6 +159,7 @@ void MusicPlayer::start() {
             xmp_set_player(s.xmp, XMP_PLAYER_AMP, MIX_AMPLIFICATION);
             xmp_set_player(s.xmp, XMP_PLAYER_MIX, MIX_SEPARATION);
             xmp_set_player(s.xmp, XMP_PLAYER_INTERP, MIX_INTERPOLATION);
+            s.mute_channels(!audible_);
         } else {
             loaded_ = false;  // the silent clock keeps time instead
         }
@@ -159,8 +169,8 @@ void MusicPlayer::start() {
 
 int MusicPlayer::render_tick(int16_t* out) {
     if (!started_) return 0;
-    const int frames = loaded_ ? impl_->render_module(out) : impl_->render_silent(out);
-    if (volume_ < 64) {
+    const int frames = loaded_ ? impl_->render_module(out, audible_) : impl_->render_silent(out);
+    if (volume_ < 64 && audible_) {
         for (int i = 0; i < 2 * frames; ++i) out[i] = static_cast<int16_t>(out[i] * volume_ / 64);
     }
     return frames;
@@ -178,3 +188,8 @@ void MusicPlayer::seek(int order) {
 }
 
 void MusicPlayer::set_volume(int volume) { volume_ = std::clamp(volume, 0, 64); }
+
+void MusicPlayer::set_audible(bool audible) {
+    audible_ = audible;
+    if (impl_->xmp_playing) impl_->mute_channels(!audible);
+}

@@ -46,10 +46,17 @@ public:
     void set_volume(int volume);
     int volume() const { return volume_; }
 
+    // When nothing records or plays the sound, the ticks need not be mixed:
+    // render_tick then gives silence of the same length, and the position
+    // and tick sequence stay exactly those of the mixed music.
+    void set_audible(bool audible);
+    bool audible() const { return audible_; }
+
 private:
     struct Impl;
     Impl* impl_ = nullptr;
     bool loaded_ = false;
     bool started_ = false;
     int volume_ = 64;
+    bool audible_ = true;
 };

@@ -18,6 +18,7 @@ constexpr uint64_t PERIOD_NS_DENOMINATOR = 25175ull;
 constexpr int SCREENSHOT_WIDTH = 1280;
 constexpr int SCREENSHOT_HEIGHT = 960;
 constexpr int MAX_UPSCALE = 8;
+constexpr size_t PACING_ENTRIES = size_t{1} << 20;  // four hours of retraces
 
 // The 4:3 picture inside a window of w × h, centred (letterboxed).
 SDL_Rect fit_4_3(int w, int h) {
@@ -79,6 +80,12 @@ SdlHost::SdlHost(const HostOptions& options) : Host(options) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
+    // Without a device the music renders into nothing: only its position counts.
+    music_.set_audible(audio_device_ != 0);
+    if (const char* log = SDL_getenv("DEMO_PACING_LOG"); log && *log) {
+        pacing_file_ = log;
+        pacing_.reserve(PACING_ENTRIES);  // the entries are never reallocated while the show runs
+    }
     start_ = Clock::now();
     callback_time_ = start_;
 }
@@ -90,6 +97,18 @@ SdlHost::~SdlHost() {
     }
     close_screen();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    write_pacing_log();
+}
+
+void SdlHost::write_pacing_log() {
+    if (pacing_file_.empty()) return;
+    std::FILE* f = std::fopen(pacing_file_.c_str(), "w");
+    if (!f) return;
+    std::fprintf(f, "# retrace due_ns seen_ns\n");
+    for (size_t k = 0; k < pacing_.size(); ++k)
+        std::fprintf(f, "%zu %lld %lld\n", k + 1, static_cast<long long>(pacing_[k].due_ns),
+                     static_cast<long long>(pacing_[k].seen_ns));
+    std::fclose(f);
 }
 
 std::string SdlHost::detect_sound() {
@@ -101,9 +120,16 @@ std::string SdlHost::detect_sound() {
 // --- the retrace clock ---
 
 void SdlHost::count_retraces() {
-    const uint64_t now = retraces_in(Clock::now() - start_);
+    const Clock::duration elapsed = Clock::now() - start_;
+    const uint64_t now = retraces_in(elapsed);
     while (retraces_ < now) {
         ++retraces_;
+        if (!pacing_file_.empty() && pacing_.size() < pacing_.capacity()) {
+            const auto ns = [](Clock::duration d) {
+                return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+            };
+            pacing_.push_back({ns(retrace_time(retraces_)), ns(elapsed)});
+        }
         on_retrace();
     }
 }

@@ -101,4 +101,13 @@ private:
     uint64_t silent_rendered_ = 0;
 
     std::vector<int16_t> tick_ = std::vector<int16_t>(2 * MusicPlayer::MAX_TICK_FRAMES);
+
+    // With DEMO_PACING_LOG=FILE: when each retrace was due and when the show
+    // saw it, written to FILE at the end (for scripts/measure-realtime).
+    struct PacingEntry {
+        int64_t due_ns, seen_ns;
+    };
+    std::string pacing_file_;
+    std::vector<PacingEntry> pacing_;
+    void write_pacing_log();
 };

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 VirtualHost::VirtualHost(const HostOptions& options, std::unique_ptr<ShowSink> sink)
-    : Host(options), sink_(std::move(sink)) {}
+    : Host(options), sink_(std::move(sink)) {
+    // Only a recording hears the music; the fast run needs its position alone.
+    music_.set_audible(sink_ != nullptr);
+}
 
 VirtualHost::~VirtualHost() = default;
 

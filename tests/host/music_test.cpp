@@ -236,3 +236,47 @@ TEST(MusicPlayer, VirtualHostPositionsFollowTheSampleClock) {
         ASSERT_EQ(text(host.get_music_position()), text(0, static_cast<int>(row) + 1)) << "sample " << host.now();
     }
 }
+
+// Unmixed ticks (nothing hears them) keep the length and position of every
+// tick, through pattern delays, seeks and the song's end, on a small module
+// and on the show's own; heard again, the music sounds.
+TEST(MusicPlayer, UnmixedTicksKeepTheTickAndPositionSequence) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int ticks;
+        int seek_at;  // tick of a seek to order 1, -1 for none
+    };
+    const Case cases[] = {
+        {"delays and a seek", make_module(3, {{0, 2, 1, 2}, {1, 5, 3, 4}}), 3 * ORDER_TICKS, 40},
+        {"song end", make_module(2), 2 * ORDER_TICKS + 50, -1},
+        {"the show's module", read_bytes(std::string(DEMO_BUILD_DIR) + "/jungle.mod"), 60000, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player heard(c.bytes), unheard(c.bytes);
+        ASSERT_TRUE(heard.loaded && unheard.loaded);
+        unheard.music.set_audible(false);
+        heard.music.start();
+        unheard.music.start();
+        heard.music.set_volume(48);
+        unheard.music.set_volume(48);
+        bool sound = false;
+        for (int t = 0; t < c.ticks; ++t) {
+            if (t == c.seek_at) {
+                heard.music.seek(1);
+                unheard.music.seek(1);
+            }
+            const int frames = heard.tick();
+            ASSERT_EQ(unheard.tick(), frames) << "tick " << t;
+            ASSERT_EQ(text(unheard.music.position()), text(heard.music.position())) << "tick " << t;
+            ASSERT_FALSE(any_sound(unheard.out, frames)) << "tick " << t;
+            sound = sound || any_sound(heard.out, frames);
+        }
+        EXPECT_TRUE(sound);
+        unheard.music.set_audible(true);
+        sound = false;
+        for (int t = 0; t < 4 * SPEED; ++t) sound = sound || any_sound(unheard.out, unheard.tick());
+        EXPECT_TRUE(sound);
+    }
+}
