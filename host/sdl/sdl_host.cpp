@@ -1,9 +1,12 @@
 #include "host/sdl/sdl_host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <thread>
+
+#include <SDL_opengl.h>
 
 #include "host/png.h"
 #include "host/sdl/keymap.h"
@@ -17,7 +20,6 @@ constexpr uint64_t PERIOD_NS_DENOMINATOR = 25175ull;
 
 constexpr int SCREENSHOT_WIDTH = 1280;
 constexpr int SCREENSHOT_HEIGHT = 960;
-constexpr int MAX_UPSCALE = 8;
 constexpr size_t PACING_ENTRIES = size_t{1} << 20;  // four hours of retraces
 
 // The 4:3 picture inside a window of w × h, centred (letterboxed).
@@ -104,7 +106,7 @@ void SdlHost::write_pacing_log() {
     if (pacing_file_.empty()) return;
     std::FILE* f = std::fopen(pacing_file_.c_str(), "w");
     if (!f) return;
-    std::fprintf(f, "# retrace due_ns seen_ns\n");
+    std::fprintf(f, "# presenter %s\n# retrace due_ns seen_ns\n", presenter_.c_str());
     for (size_t k = 0; k < pacing_.size(); ++k)
         std::fprintf(f, "%zu %lld %lld\n", k + 1, static_cast<long long>(pacing_[k].due_ns),
                      static_cast<long long>(pacing_[k].seen_ns));
@@ -267,15 +269,61 @@ void SdlHost::open_screen() {
     window_ = SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale, flags);
     if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH,
-                                 SCREEN_HEIGHT);
-    if (!texture_) throw std::runtime_error(std::string("cannot make a texture: ") + SDL_GetError());
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    choose_presentation();
+    if (!cpu_present_) {
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH,
+                                     SCREEN_HEIGHT);
+        if (!texture_) throw std::runtime_error(std::string("cannot make a texture: ") + SDL_GetError());
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    }
     SDL_ShowCursor(options_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    stale_ = true;
     show();
+}
+
+// A GL that is itself software (Mesa's llvmpipe, say) costs cores to scale
+// the picture; then it is drawn on the CPU straight into the window's
+// surface instead, through SDL's plain framebuffer (not GL behind it).
+void SdlHost::choose_presentation() {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    std::string found = "no accelerated renderer";
+    bool software = true;
+    if (renderer_) {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        found = std::string("renderer ") + (info.name ? info.name : "?");
+        software = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name ? info.name : "", "software") == 0;
+        if (std::strncmp(found.c_str(), "renderer opengl", 15) == 0) {
+            // The renderer's context is current on this thread.
+            using GetString = const GLubyte*(APIENTRY*)(GLenum);
+            const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+            const GLubyte* gl = get_string ? get_string(GL_RENDERER) : nullptr;
+            if (gl) {
+                std::string name = reinterpret_cast<const char*>(gl);
+                found += ", GL " + name;
+                for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                for (const char* soft : {"llvmpipe", "softpipe", "software", "swrast", "swr"})
+                    if (name.find(soft) != std::string::npos) software = true;
+            }
+        }
+    }
+    const char* forced = SDL_getenv("DEMO_PRESENT");
+    bool cpu = software;
+    if (forced && std::strcmp(forced, "cpu") == 0) cpu = true;
+    if (forced && std::strcmp(forced, "gpu") == 0 && renderer_) cpu = false;
+    if (cpu) {
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        cpu_present_ = SDL_GetWindowSurface(window_) != nullptr;
+        if (!cpu_present_) {
+            found += ", no window surface";
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        }
+    }
+    if (!cpu_present_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!cpu_present_ && !renderer_) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+    presenter_ = std::string(cpu_present_ ? "cpu" : "gpu") + " (" + found + ")";
 }
 
 void SdlHost::close_screen() {
@@ -286,16 +334,58 @@ void SdlHost::close_screen() {
     upscaled_ = texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    surface_ = nullptr;
+    cpu_present_ = false;
     upscale_ = 0;
 }
 
-bool SdlHost::draw() {
-    if (!renderer_) return false;
+void SdlHost::update_colours(const SDL_PixelFormat* format) {
     const uint8_t* d = dac();
     for (int i = 0; i < 256; ++i) {
-        colours_[i] = 0xFF000000u | uint32_t{dac_to_8bit(d[3 * i])} << 16 | uint32_t{dac_to_8bit(d[3 * i + 1])} << 8 |
-                      uint32_t{dac_to_8bit(d[3 * i + 2])};
+        const uint8_t r = dac_to_8bit(d[3 * i]), g = dac_to_8bit(d[3 * i + 1]), b = dac_to_8bit(d[3 * i + 2]);
+        colours_[i] = format ? SDL_MapRGB(format, r, g, b) : 0xFF000000u | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
     }
+}
+
+bool SdlHost::output_size(int& width, int& height) {
+    width = height = 0;
+    if (cpu_present_) {
+        const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) return false;
+        width = surface->w;
+        height = surface->h;
+        return true;
+    }
+    return renderer_ && SDL_GetRendererOutputSize(renderer_, &width, &height) == 0;
+}
+
+bool SdlHost::draw_on_cpu() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->format->BytesPerPixel != 4) return false;
+    if (surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_) {
+        // A new surface: black around the view, and all of it shown next.
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        surface_ = surface;
+        surface_width_ = surface->w;
+        surface_height_ = surface->h;
+        whole_surface_ = true;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    update_colours(surface->format);
+    view_ = fit_4_3(surface->w, surface->h);
+    scaler_.resize(view_.w, view_.h);
+    scaler_.draw(screen(), colours_.data(),
+                 static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(view_.y) * surface->pitch + view_.x * 4,
+                 surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return true;
+}
+
+bool SdlHost::draw() {
+    if (!window_) return false;
+    if (cpu_present_) return draw_on_cpu();
+    if (!renderer_) return false;
+    update_colours(nullptr);
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
@@ -311,7 +401,7 @@ bool SdlHost::draw() {
     const SDL_Rect view = fit_4_3(w, h);
     // Pixels are first made square blocks of an integer multiple (sharp),
     // then smoothed to the 4:3 view, so the 200 rows stay even.
-    const int want = std::clamp((view.h + SCREEN_HEIGHT - 1) / SCREEN_HEIGHT, 1, MAX_UPSCALE);
+    const int want = ViewScaler::upscale_for(view.h);
     if (want != upscale_) {
         if (upscaled_) SDL_DestroyTexture(upscaled_);
         upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
@@ -334,13 +424,38 @@ bool SdlHost::draw() {
 void SdlHost::show() {
     if (!window_) return;
     if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
-    if (draw()) SDL_RenderPresent(renderer_);
+    // Presented only when the picture changed: the still title costs nothing.
+    int w = 0, h = 0;
+    if (!output_size(w, h)) return;
+    if (!stale_ && w == shown_width_ && h == shown_height_ &&
+        std::memcmp(screen(), shown_screen_.data(), SCREEN_BYTES) == 0 &&
+        std::memcmp(dac(), shown_dac_.data(), shown_dac_.size()) == 0)
+        return;
+    if (!draw()) return;
+    if (cpu_present_) {
+        if (whole_surface_) SDL_UpdateWindowSurface(window_);
+        else SDL_UpdateWindowSurfaceRects(window_, &view_, 1);
+        whole_surface_ = false;
+    } else {
+        SDL_RenderPresent(renderer_);
+    }
+    std::memcpy(shown_screen_.data(), screen(), SCREEN_BYTES);
+    std::memcpy(shown_dac_.data(), dac(), shown_dac_.size());
+    shown_width_ = w;
+    shown_height_ = h;
+    stale_ = false;
+    ++presents_;
 }
 
 bool SdlHost::read_window(std::vector<uint8_t>& rgb, int& width, int& height) {
     if (!draw()) return false;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    if (!output_size(width, height)) return false;
     rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    if (cpu_present_) {
+        const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                                 SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
+    }
     return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
 }
 
@@ -406,7 +521,12 @@ void SdlHost::pump_events() {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) close = true;
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) show();
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                // The window system lost what was shown.
+                stale_ = true;
+                whole_surface_ = true;
+                show();
+            }
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:

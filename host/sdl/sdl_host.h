@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/sdl/view_scaler.h"
 
 // SDL's video could not be initialised (no display).
 struct SdlUnavailable : std::runtime_error {
@@ -40,6 +41,13 @@ public:
     std::string write_screenshot(const std::string& dir);
     SDL_Window* window() const { return window_; }
     bool sound_device() const { return audio_device_ != 0; }
+    // True when the picture is drawn on the CPU into the window's surface
+    // (the renderer found is software, or DEMO_PRESENT=cpu asked for it).
+    bool cpu_presentation() const { return cpu_present_; }
+    // Which presentation, and the renderer it was chosen from.
+    const std::string& presenter() const { return presenter_; }
+    // The pictures handed to the window so far.
+    uint64_t presents() const { return presents_; }
 
 protected:
     void next_retrace() override;
@@ -65,6 +73,10 @@ private:
     void render_silently();
     void show();
     bool draw();
+    bool draw_on_cpu();
+    void choose_presentation();
+    void update_colours(const SDL_PixelFormat* format);
+    bool output_size(int& width, int& height);
     void toggle_fullscreen();
     void handle_key(const SDL_KeyboardEvent& e);
 
@@ -77,6 +89,22 @@ private:
     SDL_Texture* upscaled_ = nullptr;  // integer multiple, then smoothed to the window
     int upscale_ = 0;
     std::array<uint32_t, 256> colours_{};
+    // Presentation on the CPU: the window's own surface, no renderer.
+    bool cpu_present_ = false;
+    std::string presenter_;
+    ViewScaler scaler_;
+    SDL_Surface* surface_ = nullptr;  // the surface last drawn into, black around the view
+    int surface_width_ = 0;
+    int surface_height_ = 0;
+    SDL_Rect view_{};
+    bool whole_surface_ = true;  // the next update shows the borders too
+    // What the window shows, so that an unchanged screen is not presented again.
+    std::vector<uint8_t> shown_screen_ = std::vector<uint8_t>(SCREEN_BYTES);
+    std::array<uint8_t, 768> shown_dac_{};
+    int shown_width_ = 0;
+    int shown_height_ = 0;
+    bool stale_ = true;  // the window needs drawing whatever it shows
+    uint64_t presents_ = 0;
     std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // host keys whose release is ours too
 
     // Audio: written by the callback under music_mutex_.
