@@ -61,40 +61,60 @@ void ViewScaler::resize(int width, int height) {
     width_ = width;
     height_ = height;
     const int upscale = upscale_for(height);
-    columns_ = taps(SCREEN_WIDTH, width, upscale);
-    rows_ = taps(SCREEN_HEIGHT, height, upscale);
-    lines_.assign(static_cast<size_t>(SCREEN_HEIGHT) * static_cast<size_t>(width), 0);
-    line_used_.assign(SCREEN_HEIGHT, 0);
-    for (const Tap& r : rows_) {
-        line_used_[r.first] = 1;
-        if (r.weight) line_used_[r.first + 1u] = 1;
+    const std::vector<Tap> columns = taps(SCREEN_WIDTH, width, upscale);
+    column_pixel_.resize(columns.size());
+    blends_.clear();
+    for (size_t x = 0; x < columns.size(); ++x) {
+        column_pixel_[x] = columns[x].first;
+        if (columns[x].weight) blends_.push_back({static_cast<uint16_t>(x), columns[x]});
     }
+    rows_ = taps(SCREEN_HEIGHT, height, upscale);
+    lines_.assign(2 * static_cast<size_t>(width), 0);
     source_.assign(SCREEN_WIDTH + 1, 0);
 }
 
+namespace {
+
+// Byte-wise: each channel mixed alone, in 16 bits (255 × 256 + 128 fits),
+// so that the loop vectorises with plain SSE2 already.
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void blend_rows(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out, size_t bytes) {
+    const auto keep = static_cast<uint16_t>(256 - weight), take = static_cast<uint16_t>(weight);
+    for (size_t i = 0; i < bytes; ++i)
+        out[i] = static_cast<uint8_t>((static_cast<uint16_t>(a[i] * keep) + static_cast<uint16_t>(b[i] * take) + 128u) >> 8);
+}
+
+}  // namespace
+
+// Output rows go top to bottom and read screen rows in order, so two scaled
+// screen rows at a time (in cache) serve them all.
 void ViewScaler::draw(const uint8_t* screen, const uint32_t* colours, uint8_t* pixels, int pitch) {
     const size_t width = static_cast<size_t>(width_);
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        if (!line_used_[static_cast<size_t>(y)]) continue;
+    int held[2] = {-1, -1};  // the screen row in each of the two lines
+    auto line_of = [&](int y) -> const uint32_t* {
+        uint32_t* line = lines_.data() + static_cast<size_t>(y & 1) * width;
+        if (held[y & 1] == y) return line;
+        held[y & 1] = y;
         const uint8_t* row = screen + y * SCREEN_WIDTH;
         for (int x = 0; x < SCREEN_WIDTH; ++x) source_[static_cast<size_t>(x)] = colours[row[x]];
         source_[SCREEN_WIDTH] = source_[SCREEN_WIDTH - 1];
-        uint32_t* line = lines_.data() + static_cast<size_t>(y) * width;
-        for (size_t x = 0; x < width; ++x) {
-            const Tap c = columns_[x];
-            const uint32_t a = source_[c.first];
-            line[x] = c.weight ? blend(a, source_[c.first + 1u], c.weight) : a;
-        }
-    }
+        for (size_t x = 0; x < width; ++x) line[x] = source_[column_pixel_[x]];
+        for (const Blend& b : blends_)
+            line[b.column] = blend(source_[b.tap.first], source_[b.tap.first + 1u], b.tap.weight);
+        return line;
+    };
     for (int y = 0; y < height_; ++y) {
         const Tap r = rows_[static_cast<size_t>(y)];
-        auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * pitch);
-        const uint32_t* a = lines_.data() + size_t{r.first} * width;
+        uint8_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
+        const uint32_t* a = line_of(r.first);
         if (!r.weight) {
             std::memcpy(out, a, width * sizeof(uint32_t));
             continue;
         }
-        const uint32_t* b = a + width;
-        for (size_t x = 0; x < width; ++x) out[x] = blend(a[x], b[x], r.weight);
+        const uint32_t* b = line_of(r.first + 1);
+        blend_rows(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b), r.weight, out,
+                   width * sizeof(uint32_t));
     }
 }

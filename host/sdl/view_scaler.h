@@ -32,11 +32,17 @@ private:
     };
     static std::vector<Tap> taps(int source, int target, int upscale);
 
+    // A view column that mixes two screen pixels.
+    struct Blend {
+        uint16_t column;
+        Tap tap;
+    };
+
     int width_ = 0;
     int height_ = 0;
-    std::vector<Tap> columns_;
+    std::vector<uint16_t> column_pixel_;  // the first tap of every column
+    std::vector<Blend> blends_;           // the columns whose second tap counts
     std::vector<Tap> rows_;
-    std::vector<uint32_t> lines_;     // each screen row scaled to the view's width
-    std::vector<uint8_t> line_used_;  // screen rows the view's rows read
+    std::vector<uint32_t> lines_;     // two screen rows scaled to the view's width
     std::vector<uint32_t> source_;    // one screen row through the colours, plus a pad
 };
