@@ -1,6 +1,11 @@
 #include "effects/water/water.h"
 
+#include <cstring>
 #include <new>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "driver/pass.h"
 #include "driver/resource.h"
@@ -17,50 +22,121 @@ void add_drop(WaterDropState& drop, HeightField& field) {
     }
 }
 
-// Each row goes in three loops: the new heights, with where each next cell
-// samples the picture (vectorised); the picture bytes gathered one by one;
-// the brightness shift added to the whole row (vectorised). The result is
-// that of the cell-by-cell pass. An AVX2 copy is picked at load time where
-// the processor has it.
-#if defined(__GNUC__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void ripple_half_step(const HeightField& source, HeightField& target, const uint8_t* picture, uint8_t* screen) {
-    constexpr int W = FIELD_WIDTH;
-    constexpr int LAST_COLUMN = FIELD_WIDTH - 2;
-    const int16_t* s = source.cells.data();
-    int16_t* t = target.cells.data();
-    // at[c] = c + d(c), the sample position of cell c from the row base; d(c)
-    // is the new height of the cell before it shifted right by 7.
-    int16_t at[W];
-    uint8_t sample[W];
-    for (int r = 1; r <= FIELD_HEIGHT - 2; ++r) {
-        const int16_t* up = s + (r - 1) * W;
-        const int16_t* mid = s + r * W;
-        const int16_t* down = s + (r + 1) * W;
-        int16_t* row = t + r * W;
-        for (int c = 1; c <= LAST_COLUMN; ++c) {
-            const int16_t sum = static_cast<int16_t>(static_cast<uint16_t>(
-                static_cast<uint16_t>(up[c]) + static_cast<uint16_t>(mid[c - 1]) + static_cast<uint16_t>(mid[c + 1]) +
-                static_cast<uint16_t>(down[c])));
-            const int16_t v = wrap::sub16(sum >> 1, row[c]);
-            const int16_t n = wrap::sub16(v, v >> 9);  // damping: about 1/512
-            row[c] = n;
-            at[c + 1] = static_cast<int16_t>(c + 1 + (n >> 7));
-        }
-        if (r < 2) continue;  // cell row 1 would go above the screen
-        // The first cell takes the last new height of the row above, and its
-        // whole displacement as shade (as if d(0) were 0).
-        at[0] = 0;
-        at[1] = static_cast<int16_t>(1 + (row[LAST_COLUMN - W] >> 7));
-        // Sampled one row below and one column right of the written pixel.
-        const uint8_t* row_base = picture + (r - 1) * W + 2;
-#pragma GCC unroll 4
-        for (int c = 1; c <= LAST_COLUMN; ++c) sample[c] = row_base[at[c]];
-        uint8_t* out = screen + (r - 2) * W + 1;
-        for (int c = 1; c <= LAST_COLUMN; ++c)
-            out[c] = static_cast<uint8_t>(sample[c] + at[c] - at[c - 1] - 1);  // + d(c) - d(c - 1)
+namespace {
+
+constexpr int W = FIELD_WIDTH;
+constexpr int LAST_COLUMN = FIELD_WIDTH - 2;
+
+// The new heights of row r's inner cells, with where each next cell samples
+// the picture: at[c] = c + d(c) from the row base, d(c) being the new height
+// of the cell before it shifted right by 7 (vectorised).
+inline void step_row(const int16_t* s, int16_t* t, int r, int16_t* at) {
+    const int16_t* up = s + (r - 1) * W;
+    const int16_t* mid = s + r * W;
+    const int16_t* down = s + (r + 1) * W;
+    int16_t* row = t + r * W;
+    for (int c = 1; c <= LAST_COLUMN; ++c) {
+        const int16_t sum = static_cast<int16_t>(static_cast<uint16_t>(
+            static_cast<uint16_t>(up[c]) + static_cast<uint16_t>(mid[c - 1]) + static_cast<uint16_t>(mid[c + 1]) +
+            static_cast<uint16_t>(down[c])));
+        const int16_t v = wrap::sub16(sum >> 1, row[c]);
+        const int16_t n = wrap::sub16(v, v >> 9);  // damping: about 1/512
+        row[c] = n;
+        at[c + 1] = static_cast<int16_t>(c + 1 + (n >> 7));
     }
+    // The first cell takes the last new height of the row above, and its
+    // whole displacement as shade (as if d(0) were 0).
+    at[0] = 0;
+    at[1] = static_cast<int16_t>(1 + (row[LAST_COLUMN - W] >> 7));
+}
+
+// Cells 1..first - 1 of one row: the picture byte each samples, shaded by
+// d(c) − d(c − 1).
+inline void shade_cells(const uint8_t* row_base, const int16_t* at, uint8_t* out, int from, int to) {
+    for (int c = from; c <= to; ++c)
+        out[c] = static_cast<uint8_t>(row_base[at[c]] + at[c] - at[c - 1] - 1);  // + d(c) - d(c - 1)
+}
+
+// Rows r_first..198; row_base + at[c] always lies 67..63,616 bytes into the
+// picture, so the four bytes a gather lane reads stay inside it.
+void ripple_rows(const int16_t* s, int16_t* t, const uint8_t* picture, uint8_t* screen) {
+    int16_t at[W + 8];
+    for (int r = 1; r <= FIELD_HEIGHT - 2; ++r) {
+        step_row(s, t, r, at);
+        if (r < 2) continue;  // cell row 1 would go above the screen
+        // Sampled one row below and one column right of the written pixel.
+        shade_cells(picture + (r - 1) * W + 2, at, screen + (r - 2) * W + 1, 1, LAST_COLUMN);
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define WATER_AVX2 1
+// The same, sixteen cells at a time: their samples nearly always lie within
+// 32 bytes of the picture row (the surface is seldom steep), so two loads and
+// two byte shuffles fetch all sixteen; a steeper group goes cell by cell.
+// Every 32-byte window read lies inside the picture as well.
+__attribute__((target("avx2"))) void ripple_rows_avx2(const int16_t* s, int16_t* t, const uint8_t* picture,
+                                                      uint8_t* screen) {
+    int16_t at[W + 8];
+    const __m256i window_end = _mm256_set1_epi16(31);
+    const __m256i bias = _mm256_set1_epi16(0x4000);
+    const __m128i low_half = _mm_set1_epi8(0x70);
+    const __m128i sixteen = _mm_set1_epi8(16);
+    const __m256i ones = _mm256_set1_epi16(1);
+    for (int r = 1; r <= FIELD_HEIGHT - 2; ++r) {
+        step_row(s, t, r, at);
+        if (r < 2) continue;
+        const uint8_t* row_base = picture + (r - 1) * W + 2;
+        uint8_t* out = screen + (r - 2) * W + 1;
+        // Groups at 1, 17, ..., 289 and a last one at 303 overlapping the one
+        // before (its cells come out the same).
+        for (int c = 1;; c += 16) {
+            if (c > LAST_COLUMN - 15) c = LAST_COLUMN - 15;
+            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c));
+            const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c - 1));
+            // The lowest sample position of the group (biased to be unsigned).
+            const __m256i biased = _mm256_add_epi16(here, bias);
+            const __m128i low = _mm_min_epu16(_mm_minpos_epu16(_mm256_castsi256_si128(biased)),
+                                              _mm_minpos_epu16(_mm256_extracti128_si256(biased, 1)));
+            const int lowest = (_mm_cvtsi128_si32(low) & 0xFFFF) - 0x4000;
+            const __m256i index = _mm256_sub_epi16(here, _mm256_set1_epi16(static_cast<int16_t>(lowest)));
+            if (_mm256_movemask_epi8(_mm256_cmpgt_epi16(index, window_end)) != 0) {
+                shade_cells(row_base, at, out, c, c + 15);
+            } else {
+                const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
+                const uint8_t* window = row_base + lowest;
+                const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+                const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
+                // Indexes 0..15 pick from the first half, 16..31 from the second;
+                // a set top bit gives 0 in the other.
+                const __m128i sample = _mm_or_si128(_mm_shuffle_epi8(first, _mm_adds_epu8(bytes, low_half)),
+                                                    _mm_shuffle_epi8(second, _mm_sub_epi8(bytes, sixteen)));
+                // + d(c) − d(c − 1), to bytes (the low byte is what counts).
+                const __m256i shade = _mm256_and_si256(_mm256_sub_epi16(_mm256_sub_epi16(here, before), ones),
+                                                       _mm256_set1_epi16(0xFF));
+                const __m128i shade_bytes =
+                    _mm_packus_epi16(_mm256_castsi256_si128(shade), _mm256_extracti128_si256(shade, 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_add_epi8(sample, shade_bytes));
+            }
+            if (c == LAST_COLUMN - 15) break;
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+// Each row goes in two loops: the new heights with the sample positions
+// (vectorised), then the picture bytes gathered and shaded (eight at a time
+// where the processor has AVX2). The result is that of the cell-by-cell pass.
+void ripple_half_step(const HeightField& source, HeightField& target, const uint8_t* picture, uint8_t* screen) {
+#ifdef WATER_AVX2
+    if (__builtin_cpu_supports("avx2")) {
+        ripple_rows_avx2(source.cells.data(), target.cells.data(), picture, screen);
+        return;
+    }
+#endif
+    ripple_rows(source.cells.data(), target.cells.data(), picture, screen);
 }
 
 void run_water_effect(Demo& demo) {

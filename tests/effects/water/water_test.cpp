@@ -167,6 +167,53 @@ TEST(RippleHalfStep, MatchesTheCellByCellPassOnRoughWater) {
     EXPECT_EQ(r.target->cells, ref.target->cells);
 }
 
+// Groups of cells whose samples lie close together (gathered a group at a
+// time), at and just past the width that allows, steep ones and whole rows
+// displaced to either extreme, against the cell-by-cell pass. The picture
+// is of exact size, so the sanitizers see any read outside it.
+TEST(RippleHalfStep, MatchesTheCellByCellPassFromGentleToSteepWater) {
+    struct Case {
+        const char* name;
+        int slope;       // new height added per column (128 = one pixel of displacement)
+        int offset;      // new height of column 0
+        int noise;       // random heights up to this much on top
+        int spike_rate;  // one cell in this many takes any height (0 = none)
+    };
+    const Case cases[] = {
+        {"still", 0, 0, 0, 0},
+        {"gentle", 0, 0, 300, 0},
+        {"gentle with spikes", 0, 0, 300, 97},
+        {"samples two apart: the widest group", 128, -20000, 0, 0},
+        {"just wider", 145, -20000, 0, 0},
+        {"falling", -128, 20000, 0, 0},
+        {"steep", 700, 0, 0, 0},
+        {"all the way up", 0, 32767, 0, 0},
+        {"all the way down", 0, -32768, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ripple r;
+        Ripple ref;
+        std::mt19937 rng(23);
+        for (int row = 1; row <= 198; ++row)
+            for (int col = 1; col <= 318; ++col) {
+                int v = c.offset + c.slope * col;
+                if (c.noise) v += static_cast<int>(rng() % static_cast<unsigned>(2 * c.noise + 1)) - c.noise;
+                if (c.spike_rate && rng() % static_cast<unsigned>(c.spike_rate) == 0) v = static_cast<int>(rng());
+                // From a still source the new height is about minus the old one.
+                r.target->at(row, col) = ref.target->at(row, col) = static_cast<int16_t>(-v);
+            }
+        for (int i = 0; i < 2; ++i) {
+            r.step();
+            reference_half_step(*ref.source, *ref.target, ref.picture.data(), ref.screen.data());
+            EXPECT_EQ(r.screen, ref.screen) << "half-step " << i;
+            EXPECT_EQ(r.target->cells, ref.target->cells) << "half-step " << i;
+            std::swap(r.source, r.target);
+            std::swap(ref.source, ref.target);
+        }
+    }
+}
+
 TEST(RippleHalfStep, ExtremeHeightsStayInsideThePictureAndTheScreen) {
     // Heights that swing to the limits in every cell: every sample and write
     // must stay in bounds (the sanitizers watch the exact-size buffers).
