@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/sdl/sdl_host.h"
+#include "tests/host/sdl/reference_view.h"
+#include "tests/support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A real window (under Xvfb in the test run) drawn by either presentation:
+// on the CPU into the window surface, or through SDL's renderer.
+class SdlPresentation : public ::testing::TestWithParam<const char*> {
+public:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("DEMO_PRESENT", GetParam(), 1);
+        // Held open for the whole run, as the window tests do (the leak
+        // checker can then still name the system libraries SDL opened).
+        static const bool held = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        (void)held;
+        frames = temp_dir(std::string("sdl-present-") + GetParam());
+        HostOptions o = test_options();
+        o.fast = false;
+        o.scale = 2;
+        o.console = &console;
+        o.frames_dir = frames;
+        host = std::make_unique<SdlHost>(o);
+        host->install_retrace_timer(1);
+        host->set_mode_13h();  // opens the window, choosing how to present
+        unsetenv("DEMO_PRESENT");
+        ASSERT_NE(host->window(), nullptr);
+        const bool cpu = std::string(GetParam()) == "cpu";
+        if (!cpu && host->cpu_presentation()) GTEST_SKIP() << "no renderer: " << host->presenter();
+        ASSERT_EQ(host->cpu_presentation(), cpu) << host->presenter();
+    }
+
+    void resize(int width, int height) {
+        SDL_SetWindowSize(host->window(), width, height);
+        for (int i = 0; i < 50; ++i) {
+            host->pump_events();
+            int w = 0, h = 0;
+            SDL_GetWindowSize(host->window(), &w, &h);
+            if (w == width && h == height) return;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    // Noise through a colour table of noise (6-bit entries).
+    void draw_noise() {
+        uint8_t dac[768];
+        uint32_t seed = 99;
+        for (uint8_t& c : dac) c = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 26);
+        host->write_dac(0, dac, 256);
+        for (int i = 0; i < SCREEN_BYTES; ++i)
+            host->screen()[i] = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    }
+
+    std::string frames;
+    std::ostringstream console;
+    std::unique_ptr<SdlHost> host;
+};
+
+// Both presentations show the integer upscale smoothed to the 4:3 view,
+// within 2/255 per channel, at the opened size and after resizing.
+TEST_P(SdlPresentation, ShowsTheIntegerUpscaleSmoothedToTheView) {
+    draw_noise();
+    std::vector<uint32_t> colours(256);
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* c = host->dac() + 3 * i;
+        colours[static_cast<size_t>(i)] = uint32_t{Host::dac_to_8bit(c[0])} << 16 |
+                                          uint32_t{Host::dac_to_8bit(c[1])} << 8 | Host::dac_to_8bit(c[2]);
+    }
+    const std::vector<uint8_t> screen(host->screen(), host->screen() + SCREEN_BYTES);
+    for (const auto& size : {std::pair{0, 0}, std::pair{900, 600}}) {
+        if (size.first) resize(size.first, size.second);
+        std::vector<uint8_t> rgb;
+        int w = 0, h = 0;
+        ASSERT_TRUE(host->read_window(rgb, w, h));
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        int vw = w, vh = h;
+        if (w * 3 > h * 4) vw = h * 4 / 3;
+        else vh = w * 3 / 4;
+        const int vx = (w - vw) / 2, vy = (h - vh) / 2;
+        const std::vector<uint32_t> want = reference_view(screen, colours, vw, vh);
+        int worst = 0;
+        for (int y = 0; y < vh; ++y)
+            for (int x = 0; x < vw; ++x) {
+                const uint8_t* p = &rgb[(static_cast<size_t>(y + vy) * static_cast<size_t>(w) + static_cast<size_t>(x + vx)) * 3];
+                const uint32_t got = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+                worst = std::max(worst, largest_channel_difference(got, want[static_cast<size_t>(y * vw + x)]));
+            }
+        EXPECT_LE(worst, 2);
+        if (vx > 0) {
+            const uint8_t* edge = &rgb[(static_cast<size_t>(h / 2) * static_cast<size_t>(w)) * 3];
+            EXPECT_EQ(edge[0] | edge[1] | edge[2], 0);  // black beside the view
+        }
+    }
+}
+
+// The window is presented again only when the screen, the colour table or
+// the window changed; every retrace still writes its frame.
+TEST_P(SdlPresentation, PresentsOnlyWhenThePictureChanges) {
+    draw_noise();
+    host->wait_for_retrace();
+    const struct {
+        const char* name;
+        void (*change)(SdlPresentation&);
+        bool presents;
+    } steps[] = {
+        {"nothing", [](SdlPresentation&) {}, false},
+        {"one screen byte", [](SdlPresentation& t) { t.host->screen()[SCREEN_BYTES - 1] ^= 1; }, true},
+        {"the same colours again",
+         [](SdlPresentation& t) {
+             uint8_t same[768];
+             std::copy(t.host->dac(), t.host->dac() + 768, same);
+             t.host->write_dac(0, same, 256);
+         },
+         false},
+        {"one colour",
+         [](SdlPresentation& t) {
+             const uint8_t c[3] = {static_cast<uint8_t>(t.host->dac()[3 * 200] ^ 1), 0, 0};
+             t.host->write_dac(200, c, 1);
+         },
+         true},
+        {"the window's size", [](SdlPresentation& t) { t.resize(700, 520); }, true},
+        {"nothing after the resize", [](SdlPresentation&) {}, false},
+        {"an expose",
+         [](SdlPresentation& t) {
+             SDL_Event e{};
+             e.type = SDL_WINDOWEVENT;
+             e.window.event = SDL_WINDOWEVENT_EXPOSED;
+             e.window.windowID = SDL_GetWindowID(t.host->window());
+             SDL_PushEvent(&e);
+             t.host->pump_events();
+         },
+         true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const uint64_t before = host->presents();
+        step.change(*this);
+        for (int i = 0; i < 3; ++i) host->wait_for_retrace();
+        EXPECT_EQ(host->presents() - before, step.presents ? 1u : 0u);
+    }
+    // One frame per retrace, presented or not.
+    size_t written = 0;
+    for (const auto& f : std::filesystem::directory_iterator(frames)) written += f.path().extension() == ".png";
+    EXPECT_EQ(written, host->retrace_count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Presenters, SdlPresentation, ::testing::Values("cpu", "gpu"));
+
+}  // namespace
