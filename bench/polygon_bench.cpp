@@ -1,17 +1,16 @@
-// One insect frame (transform, sort, draw) as a ratio to the 14.27 ms retrace
+// One insect frame (transform, sort, draw) as a percentage of the 14.27 ms retrace
 // interval, and the triangle fill's pixel rate against memset of the same pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench/retrace_percent.h"
 #include "driver/startup.h"
 #include "host/virtual/virtual_host.h"
 #include "polygon/polygon.h"
 
 namespace {
-
-constexpr double RETRACE_SECONDS = 800.0 * 449.0 / 25175000.0;
 
 void BM_insect_frame(benchmark::State& state) {
     HostOptions o;
@@ -29,15 +28,11 @@ void BM_insect_frame(benchmark::State& state) {
     p.view_offset = INSECT_START_OFFSET;
     for (int64_t t = 0; t < state.range(0); ++t) advance_insect_tick(p);
     uint64_t faces = 0;
-    for (auto _ : state) {
+    run_as_retrace_percent(state, [&] {
         draw_object_view(demo);
         faces += p.draw_list.count;
-        benchmark::ClobberMemory();
-    }
+    });
     state.counters["faces_drawn"] = static_cast<double>(faces) / static_cast<double>(state.iterations());
-    // Time per frame over the retrace interval (printed with an SI prefix: 5.3m is 0.53 %).
-    state.counters["retrace_ratio"] = benchmark::Counter(RETRACE_SECONDS * static_cast<double>(state.iterations()),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_insect_frame)->Arg(100)->Arg(1000)->Arg(2000);
 

@@ -3,10 +3,9 @@
 // and for a full-HD full screen's 4:3 view (1440 × 1080).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
-#include "core/timing.h"
+#include "bench/retrace_percent.h"
 #include "host/host.h"
 #include "host/sdl/view_scaler.h"
 
@@ -20,14 +19,9 @@ void BM_view_scaler(benchmark::State& state) {
     for (uint32_t i = 0; i < 256; ++i) colours[i] = i * 0x010203u;
     ViewScaler scaler;
     scaler.resize(width, height);
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    run_as_retrace_percent(state, [&] {
         scaler.draw(screen.data(), colours.data(), reinterpret_cast<uint8_t*>(view.data()), width * 4);
-        benchmark::ClobberMemory();
-    }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.counters["retrace_percent"] =
-        100.0 * elapsed.count() / static_cast<double>(state.iterations()) / RETRACE_SECONDS;
+    });
 }
 BENCHMARK(BM_view_scaler)->Args({1280, 960})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
 
