@@ -71,56 +71,65 @@ void ripple_rows(const int16_t* s, int16_t* t, const uint8_t* picture, uint8_t* 
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define WATER_AVX2 1
-// The same, sixteen cells at a time: their samples nearly always lie within
+// One row's cells sixteen at a time: their samples nearly always lie within
 // 32 bytes of the picture row (the surface is seldom steep), so two loads and
 // two byte shuffles fetch all sixteen; a steeper group goes cell by cell.
 // Every 32-byte window read lies inside the picture as well.
-__attribute__((target("avx2"))) void ripple_rows_avx2(const int16_t* s, int16_t* t, const uint8_t* picture,
-                                                      uint8_t* screen) {
-    int16_t at[W + 8];
+__attribute__((target("avx2"))) void shade_row_avx2(const uint8_t* picture, int r, const int16_t* at,
+                                                    uint8_t* screen) {
     const __m256i window_end = _mm256_set1_epi16(31);
     const __m256i bias = _mm256_set1_epi16(0x4000);
     const __m128i low_half = _mm_set1_epi8(0x70);
     const __m128i sixteen = _mm_set1_epi8(16);
     const __m256i ones = _mm256_set1_epi16(1);
-    for (int r = 1; r <= FIELD_HEIGHT - 2; ++r) {
-        step_row(s, t, r, at);
-        if (r < 2) continue;
-        const uint8_t* row_base = picture + (r - 1) * W + 2;
-        uint8_t* out = screen + (r - 2) * W + 1;
-        // Groups at 1, 17, ..., 289 and a last one at 303 overlapping the one
-        // before (its cells come out the same).
-        for (int c = 1;; c += 16) {
-            if (c > LAST_COLUMN - 15) c = LAST_COLUMN - 15;
-            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c));
-            const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c - 1));
-            // The lowest sample position of the group (biased to be unsigned).
-            const __m256i biased = _mm256_add_epi16(here, bias);
-            const __m128i low = _mm_min_epu16(_mm_minpos_epu16(_mm256_castsi256_si128(biased)),
-                                              _mm_minpos_epu16(_mm256_extracti128_si256(biased, 1)));
-            const int lowest = (_mm_cvtsi128_si32(low) & 0xFFFF) - 0x4000;
-            const __m256i index = _mm256_sub_epi16(here, _mm256_set1_epi16(static_cast<int16_t>(lowest)));
-            if (_mm256_movemask_epi8(_mm256_cmpgt_epi16(index, window_end)) != 0) {
-                shade_cells(row_base, at, out, c, c + 15);
-            } else {
-                const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
-                const uint8_t* window = row_base + lowest;
-                const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
-                const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
-                // Indexes 0..15 pick from the first half, 16..31 from the second;
-                // a set top bit gives 0 in the other.
-                const __m128i sample = _mm_or_si128(_mm_shuffle_epi8(first, _mm_adds_epu8(bytes, low_half)),
-                                                    _mm_shuffle_epi8(second, _mm_sub_epi8(bytes, sixteen)));
-                // + d(c) − d(c − 1), to bytes (the low byte is what counts).
-                const __m256i shade = _mm256_and_si256(_mm256_sub_epi16(_mm256_sub_epi16(here, before), ones),
-                                                       _mm256_set1_epi16(0xFF));
-                const __m128i shade_bytes =
-                    _mm_packus_epi16(_mm256_castsi256_si128(shade), _mm256_extracti128_si256(shade, 1));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_add_epi8(sample, shade_bytes));
-            }
-            if (c == LAST_COLUMN - 15) break;
+    const uint8_t* row_base = picture + (r - 1) * W + 2;
+    uint8_t* out = screen + (r - 2) * W + 1;
+    // Groups at 1, 17, ..., 289 and a last one at 303 overlapping the one
+    // before (its cells come out the same).
+    for (int c = 1;; c += 16) {
+        if (c > LAST_COLUMN - 15) c = LAST_COLUMN - 15;
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c));
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c - 1));
+        // The lowest sample position of the group (biased to be unsigned).
+        const __m256i biased = _mm256_add_epi16(here, bias);
+        const __m128i low = _mm_min_epu16(_mm_minpos_epu16(_mm256_castsi256_si128(biased)),
+                                          _mm_minpos_epu16(_mm256_extracti128_si256(biased, 1)));
+        const int lowest = (_mm_cvtsi128_si32(low) & 0xFFFF) - 0x4000;
+        const __m256i index = _mm256_sub_epi16(here, _mm256_set1_epi16(static_cast<int16_t>(lowest)));
+        if (_mm256_movemask_epi8(_mm256_cmpgt_epi16(index, window_end)) != 0) {
+            shade_cells(row_base, at, out, c, c + 15);
+        } else {
+            const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
+            const uint8_t* window = row_base + lowest;
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
+            // Indexes 0..15 pick from the first half, 16..31 from the second;
+            // a set top bit gives 0 in the other.
+            const __m128i sample = _mm_or_si128(_mm_shuffle_epi8(first, _mm_adds_epu8(bytes, low_half)),
+                                                _mm_shuffle_epi8(second, _mm_sub_epi8(bytes, sixteen)));
+            // + d(c) − d(c − 1), to bytes (the low byte is what counts).
+            const __m256i shade = _mm256_and_si256(_mm256_sub_epi16(_mm256_sub_epi16(here, before), ones),
+                                                   _mm256_set1_epi16(0xFF));
+            const __m128i shade_bytes =
+                _mm_packus_epi16(_mm256_castsi256_si128(shade), _mm256_extracti128_si256(shade, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_add_epi8(sample, shade_bytes));
         }
+        if (c == LAST_COLUMN - 15) break;
     }
+}
+
+__attribute__((target("avx2"))) void ripple_rows_avx2(const int16_t* s, int16_t* t, const uint8_t* picture,
+                                                      uint8_t* screen) {
+    // Row r's positions are worked out before row r - 1 is gathered, so that
+    // their stores have landed by the time they are read back.
+    int16_t positions[2][W + 8];
+    step_row(s, t, 1, positions[1]);  // cell row 1 would go above the screen
+    step_row(s, t, 2, positions[0]);
+    for (int r = 3; r <= FIELD_HEIGHT - 2; ++r) {
+        step_row(s, t, r, positions[r & 1]);
+        shade_row_avx2(picture, r - 1, positions[(r - 1) & 1], screen);
+    }
+    shade_row_avx2(picture, FIELD_HEIGHT - 2, positions[(FIELD_HEIGHT - 2) & 1], screen);
 }
 #endif
 
