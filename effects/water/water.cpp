@@ -118,15 +118,51 @@ __attribute__((target("avx2"))) void shade_row_avx2(const uint8_t* picture, int 
     }
 }
 
+__attribute__((target("avx2"))) inline __m256i load(const int16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// step_row sixteen cells at a time, all in 16-bit lanes (the compiler's
+// own vectorisation widens the positions to 32 bits).
+__attribute__((target("avx2"))) void step_row_avx2(const int16_t* s, int16_t* t, int r, int16_t* at) {
+    const int16_t* up = s + (r - 1) * W;
+    const int16_t* mid = s + r * W;
+    const int16_t* down = s + (r + 1) * W;
+    int16_t* row = t + r * W;
+    __m256i column = _mm256_setr_epi16(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17);
+    const __m256i step = _mm256_set1_epi16(16);
+    int c = 1;
+    for (; c + 15 <= LAST_COLUMN; c += 16) {
+        const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(load(up + c), load(mid + c - 1)),
+                                             _mm256_add_epi16(load(mid + c + 1), load(down + c)));
+        const __m256i v = _mm256_sub_epi16(_mm256_srai_epi16(sum, 1), load(row + c));
+        const __m256i n = _mm256_sub_epi16(v, _mm256_srai_epi16(v, 9));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + c), n);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + c + 1), _mm256_add_epi16(column, _mm256_srai_epi16(n, 7)));
+        column = _mm256_add_epi16(column, step);
+    }
+    for (; c <= LAST_COLUMN; ++c) {
+        const int16_t sum = static_cast<int16_t>(static_cast<uint16_t>(
+            static_cast<uint16_t>(up[c]) + static_cast<uint16_t>(mid[c - 1]) + static_cast<uint16_t>(mid[c + 1]) +
+            static_cast<uint16_t>(down[c])));
+        const int16_t v = wrap::sub16(sum >> 1, row[c]);
+        const int16_t n = wrap::sub16(v, v >> 9);
+        row[c] = n;
+        at[c + 1] = static_cast<int16_t>(c + 1 + (n >> 7));
+    }
+    at[0] = 0;
+    at[1] = static_cast<int16_t>(1 + (row[LAST_COLUMN - W] >> 7));
+}
+
 __attribute__((target("avx2"))) void ripple_rows_avx2(const int16_t* s, int16_t* t, const uint8_t* picture,
                                                       uint8_t* screen) {
     // Row r's positions are worked out before row r - 1 is gathered, so that
     // their stores have landed by the time they are read back.
     int16_t positions[2][W + 8];
-    step_row(s, t, 1, positions[1]);  // cell row 1 would go above the screen
-    step_row(s, t, 2, positions[0]);
+    step_row_avx2(s, t, 1, positions[1]);  // cell row 1 would go above the screen
+    step_row_avx2(s, t, 2, positions[0]);
     for (int r = 3; r <= FIELD_HEIGHT - 2; ++r) {
-        step_row(s, t, r, positions[r & 1]);
+        step_row_avx2(s, t, r, positions[r & 1]);
         shade_row_avx2(picture, r - 1, positions[(r - 1) & 1], screen);
     }
     shade_row_avx2(picture, FIELD_HEIGHT - 2, positions[(FIELD_HEIGHT - 2) & 1], screen);
