@@ -4,7 +4,7 @@
 #include "effects/clouds/cloud_field.h"
 #include "effects/clouds/clouds.h"
 #include "effects/water/water.h"
-#include "polygon/polygon.h"
+#include "effects/insect/insect.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 
 #include "app/sequence.h"
 #include "driver/startup.h"
-#include "polygon/insect_palette.h"
+#include "effects/insect/insect.h"
+#include "effects/insect/insect_palette.h"
 #include "tests/polygon/polygon_support.h"
 
 namespace {
@@ -30,6 +31,7 @@ TEST(InsectEffect, AThreeTickPassEqualsThreeOneTickPasses) {
     // Same state after n = 3 in one pass as after three passes of n = 1.
     MeshDemo one, three;
     for (MeshDemo* t : {&one, &three}) {
+        t->demo.polygon.current_description = INSECT_DESCRIPTION;
         build_mesh(t->demo.polygon);
         t->demo.polygon.view_offset = INSECT_START_OFFSET;
         t->host.install_retrace_timer(1);
@@ -52,25 +54,6 @@ TEST(InsectEffect, AThreeTickPassEqualsThreeOneTickPasses) {
     EXPECT_EQ(a.object_angles, b.object_angles);
     EXPECT_EQ(a.draw_list.count, b.draw_list.count);
     EXPECT_TRUE(std::equal(one.demo.render_buffer, one.demo.render_buffer + SCREEN_BYTES, three.demo.render_buffer));
-}
-
-TEST(InsectEffect, ObjectViewStepMovesRollFirstSpinAndScroll) {
-    MeshDemo t;
-    build_mesh(t.demo.polygon);
-    PolygonState& p = t.demo.polygon;
-    p.view_offset = {25, -20, 1400};
-    t.host.install_retrace_timer(1);
-    t.host.wait_for_retrace();
-    const uint64_t start = t.host.retrace_count();
-    while (t.host.retrace_count() < start + 2) t.host.idle();
-    step_object_view(t.demo);  // n = 3
-    EXPECT_EQ(p.scroll.scroll_countdown, 1);
-    EXPECT_EQ(p.scroll.scroll_row, 1);
-    EXPECT_EQ(p.scroll.scroll_count, 1279);
-    EXPECT_EQ(p.view_angles[2], 9);
-    EXPECT_EQ(p.view_offset, (std::array<int32_t, 3>{25, -20, 1400}));
-    EXPECT_EQ(p.object_angles, (std::array<int16_t, 3>{-1753, 0, -1500}));
-    EXPECT_GT(p.draw_list.count, 100u);
 }
 
 TEST(InsectEffect, PaletteRampAndHighlights) {

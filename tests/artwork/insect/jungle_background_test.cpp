@@ -5,7 +5,7 @@
 #include "artwork/insect/jungle_background.h"
 #include "artwork/pcx.h"
 #include "driver/resource.h"
-#include "polygon/insect_palette.h"
+#include "effects/insect/insect_palette.h"
 #include "tests/support.h"
 
 namespace {

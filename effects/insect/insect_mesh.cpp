@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "effects/insect/insect.h"
 #include "polygon/polygon.h"
 
 namespace {
