@@ -1,6 +1,6 @@
 #include "app/sequence.h"
 
-#include "driver/title.h"
+#include "effects/title/title.h"
 #include "effects/clouds/cloud_field.h"
 #include "effects/clouds/clouds.h"
 #include "effects/water/water.h"

@@ -6,9 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "driver/palette.h"
 #include "host/host.h"
-
-using Palette = std::array<uint8_t, 768>;
 
 #include "driver/state_cloud_field.h"
 #include "driver/state_clouds.h"

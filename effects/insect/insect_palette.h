@@ -6,11 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/state.h"
-
-struct InsectKeyColour {
-    uint8_t r, g, b;
-};
+#include "driver/palette.h"
 
 // The background's ramps (first entry, entry count), each dark to light.
 constexpr int JUNGLE_MIST_FIRST = 128, JUNGLE_MIST_COUNT = 32;     // sky glow behind the trees
@@ -26,21 +22,6 @@ constexpr uint8_t round_between(int a, int b, int i, int n) {
     return static_cast<uint8_t>(num / (2 * n));
 }
 
-template <size_t N>
-constexpr void ramp(Palette& p, int first, int count, const InsectKeyColour (&keys)[N]) {
-    const int segments = static_cast<int>(N) - 1;
-    for (int i = 0; i < count; ++i) {
-        const int pos = i * segments * 256 / (count - 1);
-        const int seg = pos / 256 < segments ? pos / 256 : segments - 1;
-        const int f = pos - seg * 256;
-        const InsectKeyColour a = keys[seg], b = keys[seg + 1];
-        const size_t e = static_cast<size_t>(3 * (first + i));
-        p[e] = round_between(a.r, b.r, f, 256);
-        p[e + 1] = round_between(a.g, b.g, f, 256);
-        p[e + 2] = round_between(a.b, b.b, f, 256);
-    }
-}
-
 constexpr Palette make_insect_palette() {
     Palette p{};
     // 0..120: (12, 2, 31) to (48, 30, 61) over 119 steps; 120 repeats 119.
@@ -51,7 +32,7 @@ constexpr Palette make_insect_palette() {
         p[e + 1] = round_between(2, 30, k, 119);
         p[e + 2] = round_between(31, 61, k, 119);
     }
-    constexpr InsectKeyColour HIGHLIGHTS[7] = {{49, 36, 60}, {51, 40, 61}, {53, 44, 62}, {57, 49, 62},
+    constexpr KeyColour HIGHLIGHTS[7] = {{49, 36, 60}, {51, 40, 61}, {53, 44, 62}, {57, 49, 62},
                                                {59, 54, 62}, {61, 58, 63}, {63, 63, 63}};
     for (int i = 0; i < 7; ++i) {
         const size_t e = static_cast<size_t>(3 * (121 + i));
@@ -59,10 +40,10 @@ constexpr Palette make_insect_palette() {
         p[e + 1] = HIGHLIGHTS[i].g;
         p[e + 2] = HIGHLIGHTS[i].b;
     }
-    constexpr InsectKeyColour MIST[] = {{2, 10, 12}, {6, 20, 20}, {16, 32, 26}, {32, 44, 30}, {50, 54, 36}};
-    constexpr InsectKeyColour FAR[] = {{1, 7, 8}, {4, 16, 15}, {10, 26, 20}, {20, 36, 26}};
-    constexpr InsectKeyColour LEAF[] = {{0, 3, 2}, {2, 12, 5}, {6, 24, 8}, {16, 38, 10}, {36, 52, 18}};
-    constexpr InsectKeyColour BARK[] = {{1, 2, 1}, {6, 7, 3}, {14, 14, 7}, {26, 24, 13}};
+    constexpr KeyColour MIST[] = {{2, 10, 12}, {6, 20, 20}, {16, 32, 26}, {32, 44, 30}, {50, 54, 36}};
+    constexpr KeyColour FAR[] = {{1, 7, 8}, {4, 16, 15}, {10, 26, 20}, {20, 36, 26}};
+    constexpr KeyColour LEAF[] = {{0, 3, 2}, {2, 12, 5}, {6, 24, 8}, {16, 38, 10}, {36, 52, 18}};
+    constexpr KeyColour BARK[] = {{1, 2, 1}, {6, 7, 3}, {14, 14, 7}, {26, 24, 13}};
     ramp(p, JUNGLE_MIST_FIRST, JUNGLE_MIST_COUNT, MIST);
     ramp(p, JUNGLE_FAR_FIRST, JUNGLE_FAR_COUNT, FAR);
     ramp(p, JUNGLE_LEAF_FIRST, JUNGLE_LEAF_COUNT, LEAF);

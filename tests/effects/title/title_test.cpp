@@ -1,4 +1,4 @@
-#include "driver/title.h"
+#include "effects/title/title.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "driver/resource.h"
 #include "driver/startup.h"
-#include "driver/title_palettes.h"
+#include "effects/title/title_palettes.h"
 #include "effects/clouds/cloud_field.h"
 #include "tests/support.h"
 

@@ -1,9 +1,9 @@
-#include "driver/title.h"
+#include "effects/title/title.h"
 
 #include "driver/pass.h"
 #include "driver/resource.h"
 #include "driver/screen.h"
-#include "driver/title_palettes.h"
+#include "effects/title/title_palettes.h"
 
 void run_title_sequence(Demo& demo, void (*generate_cloud_field)(Demo&)) {
     decode_picture(demo, TITLE_PICTURE_1);

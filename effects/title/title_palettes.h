@@ -5,15 +5,10 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/state.h"
+#include "driver/palette.h"
 
-// A key colour of a palette ramp, 6-bit components.
-struct TitleKeyColour {
-    uint8_t r, g, b;
-};
-
-// The first picture's palette: ramps with purposes, every component at most
-// 62 so that the last fade step lands on it exactly.
+// The first picture's palette: ramps with purposes, every key component at
+// most 62 so that the last fade step lands on it exactly.
 constexpr int TITLE_SKY_FIRST = 1, TITLE_SKY_COUNT = 63;       // indigo zenith down to the gold horizon
 constexpr int TITLE_MIST_FIRST = 64, TITLE_MIST_COUNT = 48;    // teal hills into violet-grey mist
 constexpr int TITLE_LEAF_FIRST = 112, TITLE_LEAF_COUNT = 48;   // foliage, black-green to gold-lit
@@ -24,30 +19,13 @@ constexpr uint8_t TITLE_MAX_COMPONENT = 62;
 
 namespace title_palette_detail {
 
-// Fills `count` entries from `first` by linear steps through the key colours.
-template <size_t N>
-constexpr void ramp(Palette& p, int first, int count, const TitleKeyColour (&keys)[N]) {
-    for (int i = 0; i < count; ++i) {
-        const int segments = static_cast<int>(N) - 1;
-        const int pos = i * segments * 256 / (count - 1);  // 8-bit fraction along the keys
-        const int seg = pos / 256 < segments ? pos / 256 : segments - 1;
-        const int f = pos - seg * 256;
-        const TitleKeyColour a = keys[seg], b = keys[seg + 1];
-        const int at = 3 * (first + i);
-        const int c[3] = {(a.r * (256 - f) + b.r * f + 128) / 256, (a.g * (256 - f) + b.g * f + 128) / 256,
-                          (a.b * (256 - f) + b.b * f + 128) / 256};
-        for (int k = 0; k < 3; ++k)
-            p[static_cast<size_t>(at + k)] = static_cast<uint8_t>(c[k] > TITLE_MAX_COMPONENT ? TITLE_MAX_COMPONENT : c[k]);
-    }
-}
-
-constexpr TitleKeyColour SKY[] = {{3, 2, 12},   {9, 4, 23},   {19, 7, 33},  {32, 12, 38},
-                                  {46, 20, 34}, {56, 32, 26}, {61, 45, 24}, {62, 55, 36}};
-constexpr TitleKeyColour MIST[] = {{1, 5, 7}, {3, 12, 15}, {8, 21, 25}, {16, 29, 34}, {28, 35, 43}, {42, 42, 52}};
-constexpr TitleKeyColour LEAF[] = {{0, 2, 2}, {1, 8, 5}, {4, 17, 8}, {10, 28, 11}, {22, 39, 13}, {44, 50, 20}};
-constexpr TitleKeyColour GOLD[] = {{12, 5, 2}, {30, 15, 4}, {48, 30, 8}, {58, 44, 14}, {62, 55, 30}, {62, 62, 52}};
-constexpr TitleKeyColour VIOLET[] = {{3, 0, 8}, {12, 3, 24}, {25, 9, 40}, {39, 22, 52}, {52, 40, 62}};
-constexpr TitleKeyColour ROSE[] = {{8, 2, 6}, {23, 7, 15}, {39, 13, 21}, {53, 25, 25}, {62, 40, 30}};
+constexpr KeyColour SKY[] = {{3, 2, 12},   {9, 4, 23},   {19, 7, 33},  {32, 12, 38},
+                             {46, 20, 34}, {56, 32, 26}, {61, 45, 24}, {62, 55, 36}};
+constexpr KeyColour MIST[] = {{1, 5, 7}, {3, 12, 15}, {8, 21, 25}, {16, 29, 34}, {28, 35, 43}, {42, 42, 52}};
+constexpr KeyColour LEAF[] = {{0, 2, 2}, {1, 8, 5}, {4, 17, 8}, {10, 28, 11}, {22, 39, 13}, {44, 50, 20}};
+constexpr KeyColour GOLD[] = {{12, 5, 2}, {30, 15, 4}, {48, 30, 8}, {58, 44, 14}, {62, 55, 30}, {62, 62, 52}};
+constexpr KeyColour VIOLET[] = {{3, 0, 8}, {12, 3, 24}, {25, 9, 40}, {39, 22, 52}, {52, 40, 62}};
+constexpr KeyColour ROSE[] = {{8, 2, 6}, {23, 7, 15}, {39, 13, 21}, {53, 25, 25}, {62, 40, 30}};
 
 constexpr Palette make_first() {
     Palette p{};
@@ -76,8 +54,16 @@ constexpr Palette make_grey() {
     return p;
 }
 
+constexpr uint8_t max_component(const Palette& p) {
+    uint8_t m = 0;
+    for (uint8_t c : p) m = c > m ? c : m;
+    return m;
+}
+
 }  // namespace title_palette_detail
 
 constexpr Palette TITLE_PALETTE_1 = title_palette_detail::make_first();
 constexpr Palette TITLE_PALETTE_2 = title_palette_detail::make_grey();
 constexpr Palette TITLE_PALETTE_3 = title_palette_detail::make_grey();
+
+static_assert(title_palette_detail::max_component(TITLE_PALETTE_1) <= TITLE_MAX_COMPONENT);
