@@ -187,8 +187,7 @@ LayerView layer_view(int32_t layer, int32_t camera_x, int32_t camera_y) {
     return v;
 }
 
-void draw_cloud_frame(Demo& demo, int32_t k) {
-    CloudState& s = demo.clouds;
+void draw_cloud_frame(const Demo& demo, CloudState& s, int32_t k) {
     const std::span<const uint8_t> strip(demo.work_arena, static_cast<size_t>(ARENA_BYTES));
     for (int32_t layer = LAYER_COUNT - 1; layer >= 0; --layer) {
         const LayerView v = layer_view(layer, s.camera_x, s.camera_y);
@@ -200,7 +199,11 @@ void draw_cloud_frame(Demo& demo, int32_t k) {
 }
 
 void run_cloud_flight(Demo& demo) {
-    CloudState& s = demo.clouds;
+    CloudState state;
+    run_cloud_flight(demo, state);
+}
+
+void run_cloud_flight(Demo& demo, CloudState& s) {
     const uint8_t* camera_path = demo.resource_image + CAMERA_PATH.offset;
     const uint8_t* sprite_path = demo.resource_image + SPRITE_PATH.offset;
     s.sprite_images = make_sprite_image_table(demo.resource_image);
@@ -228,7 +231,7 @@ void run_cloud_flight(Demo& demo) {
             s.k = wrap::add32(s.k, 1);
         },
         [&] {
-            if (!path_ended) draw_cloud_frame(demo, s.k);
+            if (!path_ended) draw_cloud_frame(demo, s, s.k);
         },
         [&] { return path_ended || music_order(demo) == CLOUD_FLIGHT_END_ORDER || escape_pressed(demo); });
 

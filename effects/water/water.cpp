@@ -40,9 +40,7 @@ void ripple_half_step(const HeightField& source, HeightField& target, const uint
         const int16_t* down = s + (r + 1) * W;
         int16_t* row = t + r * W;
         for (int c = 1; c <= LAST_COLUMN; ++c) {
-            const int16_t sum = static_cast<int16_t>(static_cast<uint16_t>(
-                static_cast<uint16_t>(up[c]) + static_cast<uint16_t>(mid[c - 1]) + static_cast<uint16_t>(mid[c + 1]) +
-                static_cast<uint16_t>(down[c])));
+            const int16_t sum = wrap::add16(wrap::add16(up[c], mid[c - 1]), wrap::add16(mid[c + 1], down[c]));
             const int16_t v = wrap::sub16(sum >> 1, row[c]);
             const int16_t n = wrap::sub16(v, v >> 9);  // damping: about 1/512
             row[c] = n;
@@ -79,19 +77,19 @@ void run_water_effect(Demo& demo) {
 
     decode_picture(demo, WATER_PICTURE);
     show_picture(demo);
-    Palette& palette = demo.water.palette;
-    palette = WATER_PALETTE;
+    // The effect's copy of the ramp: its fade-out lowers it in place.
+    Palette palette = WATER_PALETTE;
     fade_in(demo, palette);
     set_palette(demo, 0, 256, palette.data());
-    demo.water.drop = {};
+    WaterDropState drop;
 
     // No present: the half-steps write the screen themselves.
     run_passes(
         demo, Steps::One, [] {},
         [&] {
-            add_drop(demo.water.drop, a);
+            add_drop(drop, a);
             ripple_half_step(a, b, demo.picture_buffer, host.screen());
-            add_drop(demo.water.drop, b);
+            add_drop(drop, b);
             ripple_half_step(b, a, demo.picture_buffer, host.screen());
         },
         [] {}, [&] { return music_order(demo) >= WATER_END_ORDER || escape_pressed(demo); });

@@ -23,13 +23,13 @@ void BM_cloud_flight_frame(benchmark::State& state) {
     generate_cloud_field(demo);
     std::vector<uint8_t> render(SCREEN_BYTES);
     demo.render_buffer = render.data();
-    CloudState& s = demo.clouds;
+    CloudState s;
     s.camera_x = 3 << 16;
     s.camera_y = -2;
     s.sprite_layer = -1;
     const int32_t k = static_cast<int32_t>(state.range(0));
     for (auto _ : state) {
-        draw_cloud_frame(demo, k);
+        draw_cloud_frame(demo, s, k);
         present_doubled(demo, s.canvas.pixels.data());
         benchmark::ClobberMemory();
     }
