@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "app/sequence.h"
-#include "host/virtual/virtual_host.h"
+#include "tests/demo_setup.h"
 
 namespace {
 
@@ -13,13 +13,11 @@ void BM_whole_show(benchmark::State& state) {
     double show_seconds = 0;
     for (auto _ : state) {
         std::ostringstream console;
-        HostOptions o;
-        o.fast = true;
-        o.data_dir = DEMO_BUILD_DIR;
+        HostOptions o = test_options();
         o.console = &console;
         VirtualHost host(o);
         if (run_demo(host, show_sequence()) != 0) state.SkipWithError("the show did not end with 0");
-        show_seconds = static_cast<double>(host.now()) / MusicPlayer::RATE;
+        show_seconds = static_cast<double>(host.now()) / MUSIC_SAMPLE_RATE;
     }
     state.counters["show_seconds"] = show_seconds;
     // Seconds of show played per second of run time.

@@ -7,11 +7,11 @@
 #include "driver/resource.h"
 #include "driver/screen.h"
 #include "effects/clouds/cloud_field.h"
+#include "core/memory_plan.h"
 #include "core/wrap.h"
 
 namespace {
 
-constexpr int64_t ARENA_BYTES = 716800;
 constexpr int32_t PICTURE_CENTRE_X = 80;
 constexpr int32_t PICTURE_CENTRE_Y = 50;
 constexpr int32_t CAMERA_LEVEL = 35;  // camera y at which every layer starts on row 50
@@ -188,7 +188,7 @@ LayerView layer_view(int32_t layer, int32_t camera_x, int32_t camera_y) {
 }
 
 void draw_cloud_frame(const Demo& demo, CloudState& s, int32_t k) {
-    const std::span<const uint8_t> strip(demo.work_arena, static_cast<size_t>(ARENA_BYTES));
+    const std::span<const uint8_t> strip(demo.work_arena, size_t{WORK_ARENA_BYTES});
     for (int32_t layer = LAYER_COUNT - 1; layer >= 0; --layer) {
         const LayerView v = layer_view(layer, s.camera_x, s.camera_y);
         const int64_t source = (int64_t{k} + layer) * CLOUD_SLICE_BYTES;

@@ -1,27 +1,22 @@
-// The cloud field generation, as a ratio to one retrace interval (14.27 ms).
+// The cloud field generation against the retrace interval (it runs once,
+// while the first title picture stands).
 #include <benchmark/benchmark.h>
 
-#include "driver/state.h"
+#include "bench/retrace_percent.h"
 #include "effects/clouds/cloud_field.h"
-#include "host/virtual/virtual_host.h"
+#include "tests/demo_setup.h"
 
 namespace {
 
-constexpr double RETRACES_PER_SECOND = 25175000.0 / (800.0 * 449.0);
-
 void BM_generate_cloud_field(benchmark::State& state) {
-    HostOptions options;
-    options.fast = true;
-    VirtualHost host(options);
-    Demo demo(host);
-    demo.work_arena = host.allocate_block(716800).address;
+    TestDemo t;
+    t.take_work_arena();
+    const RetracePercent percent;
     for (auto _ : state) {
-        generate_cloud_field(demo);
+        generate_cloud_field(t.demo);
         benchmark::ClobberMemory();
     }
-    // Seconds per generation times retraces per second.
-    state.counters["retraces"] = benchmark::Counter(static_cast<double>(state.iterations()) / RETRACES_PER_SECOND,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    percent.report(state);
 }
 BENCHMARK(BM_generate_cloud_field)->Unit(benchmark::kMillisecond);
 

@@ -1,16 +1,14 @@
-// One pass of the water effect (two half-steps with their drops) as a share
-// of the 14.27 ms retrace interval; goal: at most 1 %.
+// One pass of the water effect (two half-steps with their drops) against the
+// retrace interval; goal: at most 1 %.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "bench/retrace_percent.h"
 #include "effects/water/water.h"
 
 namespace {
-
-constexpr double RETRACE_SECONDS = 14.27e-3;
 
 void BM_water_pass(benchmark::State& state) {
     auto a = std::make_unique<HeightField>();
@@ -27,14 +25,12 @@ void BM_water_pass(benchmark::State& state) {
         ripple_half_step(*b, *a, picture.data(), screen.data());
     };
     for (int i = 0; i < 300; ++i) pass();  // rings spread over the surface first
-    const auto start = std::chrono::steady_clock::now();
+    const RetracePercent percent;
     for (auto _ : state) {
         pass();
         benchmark::ClobberMemory();
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.counters["percent_of_retrace"] =
-        100.0 * elapsed.count() / static_cast<double>(state.iterations()) / RETRACE_SECONDS;
+    percent.report(state);
 }
 BENCHMARK(BM_water_pass);
 

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double RETRACE_HZ = 70.0863;
 constexpr int ORDERS = 43;
 
 struct Playback {
@@ -62,7 +61,7 @@ const Playback& playback() {
 double seconds(int first, int after_last) {
     return playback().start[static_cast<size_t>(after_last)] - playback().start[static_cast<size_t>(first)];
 }
-double retraces(int order) { return seconds(order, order + 1) * RETRACE_HZ; }
+double retraces(int order) { return seconds(order, order + 1) * RETRACES_PER_SECOND; }
 
 TEST(JungleCues, EveryOrderPlaysOnceInOrder) {
     for (int order = 0; order <= ORDERS; ++order) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t ARENA_BYTES = 716800;
 constexpr uint8_t SPRITE_COLOUR = 200;
 
 void put32(std::vector<uint8_t>& image, uint32_t at, int32_t v) {
@@ -38,8 +37,8 @@ struct Flight {
         }
         t.demo.resource_image = resource.data();
         t.demo.resource_size = RESOURCE_IMAGE_MIN_SIZE;
-        t.demo.work_arena = t.host.allocate_block(ARENA_BYTES).address;
-        std::memset(t.demo.work_arena, 1, ARENA_BYTES);
+        t.demo.work_arena = t.host.allocate_block(WORK_ARENA_BYTES).address;
+        std::memset(t.demo.work_arena, 1, WORK_ARENA_BYTES);
     }
     uint8_t screen_pixel(int column, int row) { return t.host.screen()[row * 320 + column]; }
     // The record whose sprite the screen shows, -1 for none.
@@ -123,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloudFlightEnd,
 // The field's layout: empty slices 0..36 (36 is generated frame 0, empty)
 // and 500..535, cloud everywhere between.
 struct FieldFrame : ::testing::Test {
-    FieldFrame() : arena(ARENA_BYTES, 0), resource(RESOURCE_IMAGE_MIN_SIZE, 0) {
+    FieldFrame() : arena(WORK_ARENA_BYTES, 0), resource(RESOURCE_IMAGE_MIN_SIZE, 0) {
         std::memset(arena.data() + 37 * 700, 1, (500 - 37) * 700);
         t.demo.work_arena = arena.data();
         state.camera_x = 0;
