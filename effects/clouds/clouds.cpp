@@ -235,8 +235,7 @@ void run_cloud_flight(Demo& demo, CloudState& s) {
         },
         [&] { return path_ended || music_order(demo) == CLOUD_FLIGHT_END_ORDER || escape_pressed(demo); });
 
-    demo.host.last_key = 0;
     demo.host.free_last_block();  // the WorkArena
     demo.work_arena = nullptr;
-    demo.host.seek_music(CLOUD_FLIGHT_END_ORDER, 0);
+    hand_on_to(demo, CLOUD_FLIGHT_END_ORDER);
 }

@@ -39,8 +39,7 @@ void run_insect_effect(Demo& demo) {
         [&] { draw_object_view(demo); },
         [&] { return music_order(demo) == INSECT_END_ORDER || escape_pressed(demo); });
 
-    demo.host.seek_music(INSECT_END_ORDER, 0);
-    demo.host.last_key = 0;
+    hand_on_to(demo, INSECT_END_ORDER);
     for (size_t i = 0; i < MESH_BUFFER_BYTES.size(); ++i) demo.host.free_last_block();
     fade_out(demo, palette);
 }

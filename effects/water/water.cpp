@@ -68,8 +68,7 @@ void run_water_effect(Demo& demo) {
     if (!b_block.ok) {
         // No room for the fields: skip the effect, keeping the show in step.
         if (a_block.ok) host.free_last_block();
-        host.seek_music(WATER_END_ORDER, 0);
-        host.last_key = 0;
+        hand_on_to(demo, WATER_END_ORDER);
         return;
     }
     HeightField& a = *new (a_block.address) HeightField{};
@@ -84,19 +83,18 @@ void run_water_effect(Demo& demo) {
     WaterDropState drop;
 
     // No present: the half-steps write the screen themselves.
-    run_passes(
-        demo, Steps::One, [] {},
+    run_step_passes(
+        demo, Steps::One,
         [&] {
             add_drop(drop, a);
             ripple_half_step(a, b, demo.picture_buffer, host.screen());
             add_drop(drop, b);
             ripple_half_step(b, a, demo.picture_buffer, host.screen());
         },
-        [] {}, [&] { return music_order(demo) >= WATER_END_ORDER || escape_pressed(demo); });
+        [&] { return music_order(demo) >= WATER_END_ORDER || escape_pressed(demo); });
 
     fade_out(demo, palette);
-    host.seek_music(WATER_END_ORDER, 0);
-    host.last_key = 0;
+    hand_on_to(demo, WATER_END_ORDER);
     host.free_last_block();  // B
     host.free_last_block();  // A
 }
