@@ -1,5 +1,6 @@
 // Mesh buffers and the expansion of an object description into the lists the
 // transform reads.
+#include "core/fixed_point.h"
 #include "core/wrap.h"
 #include "polygon/polygon.h"
 
@@ -77,8 +78,8 @@ std::array<int32_t, 3> normalise(int32_t x, int32_t y, int32_t z) {
                              static_cast<uint64_t>(int64_t{z} * z);
     const int64_t length = static_cast<int64_t>(integer_sqrt64(squares));
     if (length == 0) return {x, y, z};
-    return {static_cast<int32_t>(int64_t{x} * 1024 / length), static_cast<int32_t>(int64_t{y} * 1024 / length),
-            static_cast<int32_t>(int64_t{z} * 1024 / length)};
+    return {static_cast<int32_t>(int64_t{x} * VIEW_ONE / length), static_cast<int32_t>(int64_t{y} * VIEW_ONE / length),
+            static_cast<int32_t>(int64_t{z} * VIEW_ONE / length)};
 }
 
 uint32_t find_or_add_face_normal(CountedList<MeshVertex>& normals, int32_t x, int32_t y, int32_t z) {

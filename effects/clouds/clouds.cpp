@@ -7,6 +7,7 @@
 #include "driver/resource.h"
 #include "driver/screen.h"
 #include "effects/clouds/cloud_field.h"
+#include "core/fixed_point.h"
 #include "core/memory_plan.h"
 #include "core/wrap.h"
 
@@ -16,6 +17,8 @@ constexpr int32_t PICTURE_CENTRE_X = 80;
 constexpr int32_t PICTURE_CENTRE_Y = 50;
 constexpr int32_t CAMERA_LEVEL = 35;  // camera y at which every layer starts on row 50
 constexpr int32_t LAST_SPRITE_IMAGE_INDEX = SPRITE_IMAGE_TABLE_SIZE - 1;
+constexpr int SOURCE_ROW_BITS = 4;
+static_assert(1 << SOURCE_ROW_BITS == LAYER_SOURCE_ROWS);
 
 // Image index of each SpriteImageTable entry.
 constexpr uint8_t SPRITE_TABLE_IMAGES[SPRITE_IMAGE_TABLE_SIZE] = {0, 1, 2, 3, 3, 4, 4, 5, 5,
@@ -40,7 +43,7 @@ ScalerProgram build_scaler_program(int32_t w, int32_t x0, ScalerMode mode) {
     const int32_t step = wrap::div32(w, LAYER_CANVAS_WIDTH);
     int32_t p = x0;
     for (int i = 0; i < LAYER_CANVAS_WIDTH; ++i) {
-        const int32_t s = wrap::sar32(p, 16);
+        const int32_t s = wrap::sar32(p, EDGE_FRACTION_BITS);
         if (i == 0 || s != program.loads[program.load_count - 1].index) {
             program.loads[program.load_count++] = {s, static_cast<uint8_t>(i), 0};
             program.min_index = i == 0 ? s : std::min(program.min_index, s);
@@ -102,8 +105,9 @@ void run_row_replicator(const RowReplicator& replicator, const uint8_t* scaled_r
 
 std::array<int32_t, LAYER_SOURCE_ROWS> layer_row_heights(int32_t scale) {
     std::array<int32_t, LAYER_SOURCE_ROWS> heights{};
-    const int32_t n = wrap::sar32(scale, 4);
-    const uint32_t fraction = (static_cast<uint32_t>(scale) << 12) & 0xFFFFu;
+    // scale / 16 rows per source row: n whole rows and a 16.16 fraction.
+    const int32_t n = wrap::sar32(scale, SOURCE_ROW_BITS);
+    const uint32_t fraction = (static_cast<uint32_t>(scale) << (EDGE_FRACTION_BITS - SOURCE_ROW_BITS)) & 0xFFFFu;
     uint32_t accumulator = 0;
     for (int r = 0; r < LAYER_SOURCE_ROWS; ++r) {
         accumulator += fraction;
@@ -125,7 +129,7 @@ void draw_layer(LayerCanvas& canvas, std::span<const uint8_t> strip, int64_t sou
     int64_t current = y0;
     if (path == LayerPath::ScaleAndReplicate) {
         const ScalerProgram program = build_scaler_program(w, x0, ScalerMode::Store);
-        const int32_t n = wrap::sar32(scale, 4);
+        const int32_t n = wrap::sar32(scale, SOURCE_ROW_BITS);
         const RowReplicator short_rows = build_row_replicator(n);
         const RowReplicator tall_rows = build_row_replicator(n + 1);
         std::array<uint8_t, LAYER_CANVAS_WIDTH> scaled_row;

@@ -7,6 +7,13 @@
 #include "driver/screen.h"
 #include "core/wrap.h"
 
+namespace {
+
+constexpr int DAMPING_SHIFT = 9;       // each half-step loses about 1/512 of the height
+constexpr int DISPLACEMENT_SHIFT = 7;  // a height of 128 moves the sample by one pixel
+
+}  // namespace
+
 void add_drop(WaterDropState& drop, HeightField& field) {
     const WaterDropCell& cell = WATER_DROP_CELLS[static_cast<size_t>(drop.cell)];
     int16_t& h = field.at(cell.row, cell.column);
@@ -42,15 +49,15 @@ void ripple_half_step(const HeightField& source, HeightField& target, const uint
         for (int c = 1; c <= LAST_COLUMN; ++c) {
             const int16_t sum = wrap::add16(wrap::add16(up[c], mid[c - 1]), wrap::add16(mid[c + 1], down[c]));
             const int16_t v = wrap::sub16(sum >> 1, row[c]);
-            const int16_t n = wrap::sub16(v, v >> 9);  // damping: about 1/512
+            const int16_t n = wrap::sub16(v, v >> DAMPING_SHIFT);
             row[c] = n;
-            at[c + 1] = static_cast<int16_t>(c + 1 + (n >> 7));
+            at[c + 1] = static_cast<int16_t>(c + 1 + (n >> DISPLACEMENT_SHIFT));
         }
         if (r < 2) continue;  // cell row 1 would go above the screen
         // The first cell takes the last new height of the row above, and its
         // whole displacement as shade (as if d(0) were 0).
         at[0] = 0;
-        at[1] = static_cast<int16_t>(1 + (row[LAST_COLUMN - W] >> 7));
+        at[1] = static_cast<int16_t>(1 + (row[LAST_COLUMN - W] >> DISPLACEMENT_SHIFT));
         // Sampled one row below and one column right of the written pixel.
         const uint8_t* row_base = picture + (r - 1) * W + 2;
 #pragma GCC unroll 4
