@@ -16,6 +16,17 @@ constexpr int JUNGLE_BARK_FIRST = 232, JUNGLE_BARK_COUNT = 24;     // near trunk
 
 namespace insect_palette_detail {
 
+constexpr KeyColour MIST[] = {{2, 10, 12}, {6, 20, 20}, {16, 32, 26}, {32, 44, 30}, {50, 54, 36}};
+constexpr KeyColour FAR[] = {{1, 7, 8}, {4, 16, 15}, {10, 26, 20}, {20, 36, 26}};
+constexpr KeyColour LEAF[] = {{0, 3, 2}, {2, 12, 5}, {6, 24, 8}, {16, 38, 10}, {36, 52, 18}};
+constexpr KeyColour BARK[] = {{1, 2, 1}, {6, 7, 3}, {14, 14, 7}, {26, 24, 13}};
+constexpr PaletteRamp JUNGLE_RAMPS[] = {
+    {JUNGLE_MIST_FIRST, JUNGLE_MIST_COUNT, MIST},
+    {JUNGLE_FAR_FIRST, JUNGLE_FAR_COUNT, FAR},
+    {JUNGLE_LEAF_FIRST, JUNGLE_LEAF_COUNT, LEAF},
+    {JUNGLE_BARK_FIRST, JUNGLE_BARK_COUNT, BARK},
+};
+
 constexpr uint8_t round_between(int a, int b, int i, int n) {
     // a + (b − a)·i/n rounded to the nearest (never a tie for the ramps here).
     const int num = 2 * (a * n + (b - a) * i) + n;
@@ -40,14 +51,7 @@ constexpr Palette make_insect_palette() {
         p[e + 1] = HIGHLIGHTS[i].g;
         p[e + 2] = HIGHLIGHTS[i].b;
     }
-    constexpr KeyColour MIST[] = {{2, 10, 12}, {6, 20, 20}, {16, 32, 26}, {32, 44, 30}, {50, 54, 36}};
-    constexpr KeyColour FAR[] = {{1, 7, 8}, {4, 16, 15}, {10, 26, 20}, {20, 36, 26}};
-    constexpr KeyColour LEAF[] = {{0, 3, 2}, {2, 12, 5}, {6, 24, 8}, {16, 38, 10}, {36, 52, 18}};
-    constexpr KeyColour BARK[] = {{1, 2, 1}, {6, 7, 3}, {14, 14, 7}, {26, 24, 13}};
-    ramp(p, JUNGLE_MIST_FIRST, JUNGLE_MIST_COUNT, MIST);
-    ramp(p, JUNGLE_FAR_FIRST, JUNGLE_FAR_COUNT, FAR);
-    ramp(p, JUNGLE_LEAF_FIRST, JUNGLE_LEAF_COUNT, LEAF);
-    ramp(p, JUNGLE_BARK_FIRST, JUNGLE_BARK_COUNT, BARK);
+    ramps(p, JUNGLE_RAMPS);
     return p;
 }
 

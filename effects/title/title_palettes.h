@@ -27,14 +27,15 @@ constexpr KeyColour GOLD[] = {{12, 5, 2}, {30, 15, 4}, {48, 30, 8}, {58, 44, 14}
 constexpr KeyColour VIOLET[] = {{3, 0, 8}, {12, 3, 24}, {25, 9, 40}, {39, 22, 52}, {52, 40, 62}};
 constexpr KeyColour ROSE[] = {{8, 2, 6}, {23, 7, 15}, {39, 13, 21}, {53, 25, 25}, {62, 40, 30}};
 
+constexpr PaletteRamp RAMPS[] = {
+    {TITLE_SKY_FIRST, TITLE_SKY_COUNT, SKY},       {TITLE_MIST_FIRST, TITLE_MIST_COUNT, MIST},
+    {TITLE_LEAF_FIRST, TITLE_LEAF_COUNT, LEAF},    {TITLE_GOLD_FIRST, TITLE_GOLD_COUNT, GOLD},
+    {TITLE_VIOLET_FIRST, TITLE_VIOLET_COUNT, VIOLET}, {TITLE_ROSE_FIRST, TITLE_ROSE_COUNT, ROSE},
+};
+
 constexpr Palette make_first() {
     Palette p{};
-    ramp(p, TITLE_SKY_FIRST, TITLE_SKY_COUNT, SKY);
-    ramp(p, TITLE_MIST_FIRST, TITLE_MIST_COUNT, MIST);
-    ramp(p, TITLE_LEAF_FIRST, TITLE_LEAF_COUNT, LEAF);
-    ramp(p, TITLE_GOLD_FIRST, TITLE_GOLD_COUNT, GOLD);
-    ramp(p, TITLE_VIOLET_FIRST, TITLE_VIOLET_COUNT, VIOLET);
-    ramp(p, TITLE_ROSE_FIRST, TITLE_ROSE_COUNT, ROSE);
+    ramps(p, RAMPS);
     return p;
 }
 
