@@ -1,10 +1,10 @@
 #include "app/sequence.h"
 
-#include "effects/title/title.h"
 #include "effects/clouds/cloud_field.h"
 #include "effects/clouds/clouds.h"
-#include "effects/water/water.h"
 #include "effects/insect/insect.h"
+#include "effects/title/title.h"
+#include "effects/water/water.h"
 
 namespace {
 
