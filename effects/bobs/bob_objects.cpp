@@ -1,5 +1,5 @@
 // The two dot objects, generated at compile time: the dancer from rings
-// around the axes of her body parts, the flying fox from curves resampled
+// around the axes of her body parts, the bat from curves resampled
 // at equal steps along the outline.
 #include "effects/bobs/bob_objects.h"
 
@@ -102,18 +102,18 @@ constexpr std::array<ObjectPoint, BOB_FIGURE_POINTS> make_figure() {
         f.ring({0, s.y, s.z}, {s.rx, 0, 0}, {0, 0, s.rz}, s.n, (i % 2) * 0.5);
     }
     // Neck and head, slices downward from the crown, a little forward.
-    f.ring({0, -930, -10}, {105, 0, 0}, {0, 0, 105}, 5, 0);
-    f.add({0, -1440, -40});
+    f.ring({0, -925, -10}, {95, 0, 0}, {0, 0, 95}, 5, 0);
+    f.add({0, -1500, -40});
     constexpr Slice HEAD[] = {
-        {-1390, 110, 120, -40, 5}, {-1300, 185, 195, -40, 8}, {-1190, 205, 215, -40, 9},
-        {-1080, 185, 195, -50, 8}, {-1000, 120, 130, -60, 5},
+        {-1450, 125, 135, -40, 5}, {-1350, 215, 225, -40, 8}, {-1235, 240, 250, -40, 9},
+        {-1120, 215, 225, -50, 8}, {-1030, 125, 140, -60, 5},
     };
     for (int i = 0; i < 5; ++i) {
         const Slice& s = HEAD[i];
         f.ring({0, s.y, s.z}, {s.rx, 0, 0}, {0, 0, s.rz}, s.n, (i % 2) * 0.5);
     }
     // A ponytail flying back.
-    for (int i = 1; i <= 4; ++i) f.add({0, -1300.0 + 60 * i, 190.0 + 110 * i});
+    for (int i = 1; i <= 4; ++i) f.add({0, -1380.0 + 70 * i, 230.0 + 110 * i});
     // The arms raised in a V, from the shoulders up, each ending in a hand.
     for (int side = -1; side <= 1; side += 2) {
         const double x = side;
@@ -124,21 +124,21 @@ constexpr std::array<ObjectPoint, BOB_FIGURE_POINTS> make_figure() {
     }
     // The legs in a leap: the left one stretched forward, towards the
     // viewer, the right one back and down; each ends in a pointed foot.
-    add_limb(f, {-170, 260, -40}, {-230, 560, -760}, {-270, 860, -1360}, 10, 5, 160, 70);
-    f.add({-275, 905, -1430});
-    f.add({-280, 935, -1480});
-    f.add({-230, 880, -1440});
-    f.add({-320, 880, -1440});
-    add_limb(f, {170, 260, 40}, {230, 860, 300}, {270, 1330, 660}, 10, 5, 160, 70);
-    f.add({275, 1390, 705});
-    f.add({280, 1430, 745});
-    f.add({230, 1380, 715});
-    f.add({320, 1380, 715});
+    add_limb(f, {-170, 260, -40}, {-360, 640, -720}, {-500, 900, -1340}, 10, 5, 160, 70);
+    f.add({-510, 930, -1410});
+    f.add({-520, 950, -1475});
+    f.add({-470, 900, -1420});
+    f.add({-560, 900, -1420});
+    add_limb(f, {170, 260, 40}, {390, 850, 290}, {540, 1320, 640}, 10, 5, 160, 70);
+    f.add({550, 1375, 690});
+    f.add({560, 1420, 740});
+    f.add({505, 1370, 700});
+    f.add({595, 1370, 700});
     if (f.count != BOB_FIGURE_POINTS) throw "the figure has 303 points";
     return f.points;
 }
 
-// --- the flying fox ----------------------------------------------------------
+// --- the bat ----------------------------------------------------------
 
 struct P2 {
     double u, v;  // u = x across the wings, v = z from the head (-) to the tail (+)
@@ -154,28 +154,28 @@ constexpr P2 line_control(P2 a, P2 b) { return {(a.u + b.u) / 2, (a.v + b.v) / 2
 
 // The right half from the crown to the tail's tip; the left half mirrors it.
 constexpr std::array<Curve, 16> RIGHT_HALF = [] {
-    const P2 crown{0, -150}, ear_base{70, -165}, ear_tip{118, -326}, ear_back{165, -150};
-    const P2 shoulder{255, -160}, wrist{720, -285}, thumb{748, -322}, thumb_back{775, -272};
-    const P2 tip{1058, -95}, finger_2{935, 150}, finger_3{705, 292}, finger_4{440, 258};
-    const P2 foot{205, 188}, claw{188, 236}, hip{150, 196}, tail{0, 326};
+    const P2 crown{0, -150}, ear_base{45, -165}, ear_tip{100, -326}, ear_back{150, -135};
+    const P2 shoulder{235, -125}, wrist{610, -300}, thumb{640, -326}, thumb_back{670, -290};
+    const P2 tip{1058, -50}, finger_2{865, 245}, finger_3{605, 326}, finger_4{365, 262};
+    const P2 side{175, 150}, foot{150, 230}, hip{110, 180}, tail{0, 300};
     return std::array<Curve, 16>{{
         {crown, line_control(crown, ear_base), ear_base},
-        {ear_base, {88, -250}, ear_tip},
-        {ear_tip, {150, -240}, ear_back},
-        {ear_back, {200, -120}, shoulder},
-        {shoulder, {470, -305}, wrist},
+        {ear_base, {70, -250}, ear_tip},
+        {ear_tip, {130, -230}, ear_back},
+        {ear_back, {185, -110}, shoulder},
+        {shoulder, {420, -215}, wrist},
         {wrist, line_control(wrist, thumb), thumb},
         {thumb, line_control(thumb, thumb_back), thumb_back},
-        {thumb_back, {960, -240}, tip},
-        // The trailing edge: the membrane sags inward between the fingers.
-        {tip, {895, -25}, finger_2},
-        {finger_2, {785, 125}, finger_3},
-        {finger_3, {565, 165}, finger_4},
-        {finger_4, {330, 140}, foot},
-        {foot, line_control(foot, claw), claw},
-        {claw, line_control(claw, hip), hip},
-        {hip, {95, 230}, {40, 290}},
-        {{40, 290}, line_control({40, 290}, tail), tail},
+        {thumb_back, {890, -255}, tip},
+        // The trailing edge: the membrane sags deep between the fingers.
+        {tip, {780, -110}, finger_2},
+        {finger_2, {700, 80}, finger_3},
+        {finger_3, {480, 110}, finger_4},
+        {finger_4, {270, 90}, side},
+        {side, line_control(side, foot), foot},
+        {foot, line_control(foot, hip), hip},
+        {hip, {80, 250}, {40, 270}},
+        {{40, 270}, line_control({40, 270}, tail), tail},
     }};
 }();
 
