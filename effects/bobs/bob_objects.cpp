@@ -1,6 +1,6 @@
 // The two dot objects, generated at compile time: the dancer from rings
-// around the axes of her body parts, the bat from curves resampled
-// at equal steps along the outline.
+// around the axes of her body parts, the frond from one line resampled
+// at equal steps along it.
 #include "effects/bobs/bob_objects.h"
 
 #include <array>
@@ -138,93 +138,72 @@ constexpr std::array<ObjectPoint, BOB_FIGURE_POINTS> make_figure() {
     return f.points;
 }
 
-// --- the bat ----------------------------------------------------------
+// --- the frond ----------------------------------------------------------------
 
 struct P2 {
-    double u, v;  // u = x across the wings, v = z from the head (-) to the tail (+)
+    double u, v;  // u = x from the stalk (-) to the tip (+), v = z across
 };
 
-// One quadratic curve of the right half, or a straight line when the
-// control point is the midpoint.
-struct Curve {
-    P2 from, control, to;
-};
+constexpr int FROND_LEAFLET_PAIRS = 7;
+constexpr int RIB_STEPS = 40;      // samples of each stretch of the rib
+constexpr int LEAFLET_STEPS = 60;  // samples of each edge of a leaflet
+constexpr int FROND_SAMPLES = (FROND_LEAFLET_PAIRS + 1) * RIB_STEPS + FROND_LEAFLET_PAIRS * 4 * (LEAFLET_STEPS + 1) + 1;
 
-constexpr P2 line_control(P2 a, P2 b) { return {(a.u + b.u) / 2, (a.v + b.v) / 2}; }
-
-// The right half from the crown to the tail's tip; the left half mirrors it.
-constexpr std::array<Curve, 16> RIGHT_HALF = [] {
-    const P2 crown{0, -150}, ear_base{45, -165}, ear_tip{100, -326}, ear_back{150, -135};
-    const P2 shoulder{235, -125}, wrist{610, -300}, thumb{640, -326}, thumb_back{670, -290};
-    const P2 tip{1058, -50}, finger_2{865, 245}, finger_3{605, 326}, finger_4{365, 262};
-    const P2 side{175, 150}, foot{150, 230}, hip{110, 180}, tail{0, 300};
-    return std::array<Curve, 16>{{
-        {crown, line_control(crown, ear_base), ear_base},
-        {ear_base, {70, -250}, ear_tip},
-        {ear_tip, {130, -230}, ear_back},
-        {ear_back, {185, -110}, shoulder},
-        {shoulder, {420, -215}, wrist},
-        {wrist, line_control(wrist, thumb), thumb},
-        {thumb, line_control(thumb, thumb_back), thumb_back},
-        {thumb_back, {890, -255}, tip},
-        // The trailing edge: the membrane sags deep between the fingers.
-        {tip, {780, -110}, finger_2},
-        {finger_2, {700, 80}, finger_3},
-        {finger_3, {480, 110}, finger_4},
-        {finger_4, {270, 90}, side},
-        {side, line_control(side, foot), foot},
-        {foot, line_control(foot, hip), hip},
-        {hip, {80, 250}, {40, 270}},
-        {{40, 270}, line_control({40, 270}, tail), tail},
-    }};
-}();
-
-constexpr P2 at(const Curve& c, double t) {
-    const double a = (1 - t) * (1 - t), b = 2 * (1 - t) * t, d = t * t;
-    return {a * c.from.u + b * c.control.u + d * c.to.u, a * c.from.v + b * c.control.v + d * c.to.v};
+// The drawing as one fine polyline: along the rib from the stalk's end, and
+// at each pair out round one leaflet and back, then round its twin.
+constexpr std::array<P2, FROND_SAMPLES> frond_line() {
+    std::array<P2, FROND_SAMPLES> line{};
+    size_t n = 0;
+    const auto rib = [&](double from, double to) {
+        for (int i = 0; i < RIB_STEPS; ++i) line[n++] = {from + (to - from) * i / RIB_STEPS, 0};
+    };
+    constexpr double STALK_END = -1058, FIRST = -640, LAST = 1000, TIP = 1058;
+    double at = STALK_END;
+    for (int k = 0; k < FROND_LEAFLET_PAIRS; ++k) {
+        const double t = (k + 0.5) / FROND_LEAFLET_PAIRS;
+        const double base = FIRST + (LAST - FIRST) * t * 0.92;
+        rib(at, base);
+        at = base;
+        // Longest mid-way, shorter to the tip; swept towards the tip, a
+        // pointed lens shape, fuller on its leading edge.
+        const double reach = 326 * square_root(sine(PI * (0.12 + 0.88 * t)));
+        const double sweep = 260 * (0.6 + 0.4 * t), width = 50;
+        for (int side = -1; side <= 1; side += 2) {
+            for (int i = 0; i <= LEAFLET_STEPS; ++i) {
+                const double tau = static_cast<double>(i) / LEAFLET_STEPS;
+                line[n++] = {base + sweep * tau - width * sine(PI * tau), side * reach * tau};
+            }
+            for (int i = LEAFLET_STEPS; i >= 0; --i) {
+                const double tau = static_cast<double>(i) / LEAFLET_STEPS;
+                line[n++] = {base + sweep * tau + 0.6 * width * sine(PI * tau), side * reach * tau};
+            }
+        }
+    }
+    rib(at, TIP);
+    line[n++] = {TIP, 0};
+    return n == FROND_SAMPLES ? line : throw "the frond's samples";
 }
 
-constexpr int STEPS_PER_CURVE = 48;
-constexpr int HALF_SAMPLES = 16 * STEPS_PER_CURVE + 1;  // and the tail's tip
-constexpr int OUTLINE_SAMPLES = 2 * HALF_SAMPLES - 1;   // round the whole outline, closed
+constexpr double distance(P2 a, P2 b) { return square_root((b.u - a.u) * (b.u - a.u) + (b.v - a.v) * (b.v - a.v)); }
 
 constexpr std::array<ObjectPoint, BOB_OUTLINE_POINTS> make_outline() {
-    // A fine polyline round the outline: the right half down, the left half up.
-    std::array<P2, OUTLINE_SAMPLES> line{};
-    int n = 0;
-    for (int c = 0; c < 16; ++c)
-        for (int s = 0; s < STEPS_PER_CURVE; ++s) line[static_cast<size_t>(n++)] = at(RIGHT_HALF[static_cast<size_t>(c)], static_cast<double>(s) / STEPS_PER_CURVE);
-    line[static_cast<size_t>(n++)] = RIGHT_HALF[15].to;
-    for (int i = HALF_SAMPLES - 2; i >= 0; --i) {
-        const P2 p = line[static_cast<size_t>(i)];
-        line[static_cast<size_t>(n++)] = {-p.u, p.v};
-    }
-    // Its points at equal steps of length; the 253rd falls on the tail's
-    // tip, so the drawing stays symmetric.
+    constexpr std::array<P2, FROND_SAMPLES> line = frond_line();
     double total = 0;
-    for (int i = 1; i < OUTLINE_SAMPLES; ++i) {
-        const P2 a = line[static_cast<size_t>(i - 1)], b = line[static_cast<size_t>(i)];
-        total += square_root((b.u - a.u) * (b.u - a.u) + (b.v - a.v) * (b.v - a.v));
-    }
+    for (size_t i = 1; i < line.size(); ++i) total += distance(line[i - 1], line[i]);
+    // Points at equal steps along the line, its two ends included.
     std::array<ObjectPoint, BOB_OUTLINE_POINTS> points{};
-    int k = 0;
+    size_t k = 0;
     double walked = 0;
     for (int j = 0; j < BOB_OUTLINE_LAYER_POINTS; ++j) {
-        const double want = total * j / BOB_OUTLINE_LAYER_POINTS;
-        for (;;) {
-            const P2 a = line[static_cast<size_t>(k)], b = line[static_cast<size_t>(k + 1)];
-            const double step = square_root((b.u - a.u) * (b.u - a.u) + (b.v - a.v) * (b.v - a.v));
-            if (walked + step >= want || k + 2 == OUTLINE_SAMPLES) {
-                const double t = step > 0 ? (want - walked) / step : 0;
-                const double u = a.u + t * (b.u - a.u), v = a.v + t * (b.v - a.v);
-                points[static_cast<size_t>(j)] = {round_to_int(u), -BOB_OUTLINE_LAYER_Y, round_to_int(v)};
-                points[static_cast<size_t>(j + BOB_OUTLINE_LAYER_POINTS)] = {round_to_int(u), BOB_OUTLINE_LAYER_Y,
-                                                                           round_to_int(v)};
-                break;
-            }
-            walked += step;
-            ++k;
-        }
+        const double want = total * j / (BOB_OUTLINE_LAYER_POINTS - 1);
+        while (k + 2 < line.size() && walked + distance(line[k], line[k + 1]) < want) walked += distance(line[k], line[k + 1]), ++k;
+        const double step = distance(line[k], line[k + 1]);
+        double t = step > 0 ? (want - walked) / step : 0;
+        t = t > 1 ? 1 : t;
+        const int32_t x = round_to_int(line[k].u + t * (line[k + 1].u - line[k].u));
+        const int32_t z = round_to_int(line[k].v + t * (line[k + 1].v - line[k].v));
+        points[static_cast<size_t>(j)] = {x, -BOB_OUTLINE_LAYER_Y, z};
+        points[static_cast<size_t>(j + BOB_OUTLINE_LAYER_POINTS)] = {x, BOB_OUTLINE_LAYER_Y, z};
     }
     return points;
 }

@@ -14,6 +14,7 @@ constexpr int32_t BOB_OUTLINE_LAYER_Y = 20;  // the layers at y = -20 and +20
 // piece (torso, head, arms, legs), each piece ring after ring, so that it
 // builds up from the waist, where it turns about, outwards.
 extern const std::array<ObjectPoint, BOB_FIGURE_POINTS> BOB_FIGURE;
-// A bat seen from below, wings spread, drawn as one closed outline in
-// the x-z plane: 506 points at y = -20, the same 506 at y = +20.
+// A palm frond drawn as one line in the x-z plane: a stalk, the rib and seven
+// pairs of pointed leaflets swept towards the tip; 506 points at y = -20,
+// the same 506 at y = +20.
 extern const std::array<ObjectPoint, BOB_OUTLINE_POINTS> BOB_OUTLINE;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -66,23 +67,31 @@ TEST(BobOutline, TwoLayersOfTheSame506PointsAtYMinus20AndPlus20) {
     }
 }
 
-TEST(BobOutline, IsOneClosedLineOfEvenStepsMirroredAcross) {
+TEST(BobOutline, IsOneLineOfEvenStepsFromStalkToTip) {
+    EXPECT_EQ(BOB_OUTLINE[0].x, -1058);
+    EXPECT_EQ(BOB_OUTLINE[505].x, 1058);
     std::vector<double> steps;
-    for (size_t i = 0; i < 506; ++i) {
-        const ObjectPoint a = BOB_OUTLINE[i], b = BOB_OUTLINE[(i + 1) % 506];
+    for (size_t i = 0; i + 1 < 506; ++i) {
+        const ObjectPoint a = BOB_OUTLINE[i], b = BOB_OUTLINE[i + 1];
         steps.push_back(std::hypot(b.x - a.x, b.z - a.z));
     }
     double mean = 0;
-    for (double s : steps) mean += s / 506;
+    for (double s : steps) mean += s / static_cast<double>(steps.size());
     for (size_t i = 0; i < steps.size(); ++i) {
-        // Chords across the sharp tips are shorter than the step along.
-        EXPECT_GT(steps[i], 0.4 * mean) << i;
+        // Chords round the leaflets' sharp points are shorter than the step along.
+        EXPECT_GT(steps[i], 0.2 * mean) << i;
         EXPECT_LT(steps[i], 1.2 * mean) << i;
     }
-    // Point i and point 506 - i mirror each other in x.
-    for (size_t i = 1; i < 253; ++i) {
-        EXPECT_NEAR(BOB_OUTLINE[i].x, -BOB_OUTLINE[506 - i].x, 1) << i;
-        EXPECT_NEAR(BOB_OUTLINE[i].z, BOB_OUTLINE[506 - i].z, 1) << i;
+}
+
+TEST(BobOutline, ItsLeafletsPairAcrossTheRib) {
+    // Every point has a twin mirrored across the rib (z to -z), within a step.
+    for (size_t i = 0; i < 506; ++i) {
+        const ObjectPoint p = BOB_OUTLINE[i];
+        double nearest = 1e9;
+        for (size_t j = 0; j < 506; ++j)
+            nearest = std::min(nearest, std::hypot(BOB_OUTLINE[j].x - p.x, BOB_OUTLINE[j].z + p.z));
+        EXPECT_LT(nearest, 15) << i;
     }
 }
 
