@@ -1,6 +1,5 @@
 #include "effects/bobs/bobs.h"
 
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -31,7 +30,7 @@ static_assert(sizeof(ScreenPointStore) == SCREEN_POINT_LIST_BYTES);
 
 // The two lists and the BobBuffer, in this order, zeroed. A shortage ends
 // the program as the other shortages do.
-uint8_t* take_bob_blocks(Host& host, BobScene& scene) {
+BobBuffer* take_bob_blocks(Host& host, BobScene& scene) {
     for (ScreenPointList& list : scene.lists) {
         const AllocResult block = host.allocate_block(SCREEN_POINT_LIST_BYTES);
         if (!block.ok) host.quit_with_message(MESH_SHORTAGE_MESSAGE);
@@ -39,8 +38,7 @@ uint8_t* take_bob_blocks(Host& host, BobScene& scene) {
     }
     const AllocResult block = host.allocate_block(BOB_BUFFER_BYTES);
     if (!block.ok) host.quit_with_message(MESH_SHORTAGE_MESSAGE);
-    std::memset(block.address, 0, BOB_BUFFER_BYTES);
-    return block.address;
+    return new (block.address) BobBuffer{};
 }
 
 void release_bob_blocks(Host& host) {
@@ -106,11 +104,11 @@ void project_bob_points(const ObjectPoint* transformed, int count, ScreenPointLi
     list.count = stored;
 }
 
-void add_bob(uint8_t* buffer, int32_t centre) {
-    add_shape(buffer + centre, std::make_index_sequence<BOB_SHAPE_PIXELS>{});
+void add_bob(BobBuffer& buffer, int32_t centre) {
+    add_shape(buffer.pixels.data() + centre, std::make_index_sequence<BOB_SHAPE_PIXELS>{});
 }
 
-void draw_bobs(const ScreenPointList& list, uint8_t* buffer) {
+void draw_bobs(const ScreenPointList& list, BobBuffer& buffer) {
     for (int i = 0; i < list.count; ++i) {
         const ScreenPoint& p = list.points[i];
         const int32_t offset = wrap::add32(wrap::mul32(320, p.sy), p.sx);
@@ -118,7 +116,7 @@ void draw_bobs(const ScreenPointList& list, uint8_t* buffer) {
     }
 }
 
-void present_bob_buffer(uint8_t* screen, uint8_t* buffer) { copy_and_clear(screen, buffer); }
+void present_bob_buffer(uint8_t* screen, BobBuffer& buffer) { copy_and_clear(screen, buffer.pixels.data()); }
 
 void step_bob_scene(BobScene& scene, const BobStage& stage, uint32_t ticks, bool building_up) {
     for (uint32_t i = 0; i < ticks; ++i) {
@@ -141,7 +139,7 @@ void run_bobs_effect(Demo& demo) {
     clear_screen_and_render_buffer(demo);
     Palette palette = BOBS2_PALETTE;  // the fade lowers this copy
     set_palette(demo, 0, 256, palette.data());
-    uint8_t* buffer = take_bob_blocks(host, scene);
+    BobBuffer* buffer = take_bob_blocks(host, scene);
     prepare_bob_products(scene.object, static_cast<int>(scene.object.size()), scene.products.data());
     {
         // The first projection, drawn before the first pass shows it.
@@ -149,7 +147,7 @@ void run_bobs_effect(Demo& demo) {
         transform_bob_points(m, scene.object, scene.products.data(), scene.shown_points, scene.transformed.data());
         ScreenPointList& list = scene.lists[static_cast<size_t>(scene.current)];
         project_bob_points(scene.transformed.data(), scene.shown_points, list);
-        draw_bobs(list, buffer);
+        draw_bobs(list, *buffer);
     }
 
     for (size_t s = 0; s < BOB_STAGES.size(); ++s) {
@@ -167,8 +165,8 @@ void run_bobs_effect(Demo& demo) {
         const BobStage& stage = BOB_STAGES[s];
         bool escape = false;
         for (;;) {
-            present_bob_buffer(host.screen(), buffer);
-            draw_bobs(scene.lists[static_cast<size_t>(scene.current)], buffer);
+            present_bob_buffer(host.screen(), *buffer);
+            draw_bobs(scene.lists[static_cast<size_t>(scene.current)], *buffer);
             const uint32_t ticks = host.wait_for_retrace();
             step_bob_scene(scene, stage, ticks, s == 0);
             // Escape is looked at while held, not as the last key pressed.

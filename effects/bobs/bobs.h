@@ -22,7 +22,13 @@ struct ScreenPoint {
 };
 constexpr uint32_t SCREEN_POINT_LIST_BYTES = BOB_MAX_POINTS * sizeof(ScreenPoint);
 static_assert(SCREEN_POINT_LIST_BYTES == 40000);
-constexpr uint32_t BOB_BUFFER_BYTES = 64000;
+
+// 320 × 200 counts, row-major: how many bobs cover each pixel, modulo 256.
+struct BobBuffer {
+    std::array<uint8_t, 64000> pixels;
+};
+constexpr uint32_t BOB_BUFFER_BYTES = sizeof(BobBuffer);
+static_assert(BOB_BUFFER_BYTES == 64000);
 
 // The points live in a 40,000-byte block; the count beside it.
 struct ScreenPointList {
@@ -52,10 +58,10 @@ constexpr int32_t BOB_FIRST_OFFSET_OUT = 1920;
 constexpr int32_t BOB_LAST_OFFSET_OUT = 62080;
 
 // Raises the 76 pixels around `centre` by one each, modulo 256.
-void add_bob(uint8_t* buffer, int32_t centre);
-void draw_bobs(const ScreenPointList& list, uint8_t* buffer);
+void add_bob(BobBuffer& buffer, int32_t centre);
+void draw_bobs(const ScreenPointList& list, BobBuffer& buffer);
 // The buffer to the screen and cleared, in one pass.
-void present_bob_buffer(uint8_t* screen, uint8_t* buffer);
+void present_bob_buffer(uint8_t* screen, BobBuffer& buffer);
 
 // --- the effect --------------------------------------------------------------
 

@@ -16,7 +16,8 @@ namespace {
 void BM_bobs_outline_pass(benchmark::State& state) {
     auto scene = std::make_unique<BobScene>();
     std::vector<ScreenPoint> a(BOB_MAX_POINTS), b(BOB_MAX_POINTS);
-    std::vector<uint8_t> buffer(BOB_BUFFER_BYTES), screen(BOB_BUFFER_BYTES);
+    auto buffer = std::make_unique<BobBuffer>();
+    std::vector<uint8_t> screen(SCREEN_BYTES);
     scene->lists = {ScreenPointList{a.data(), 0}, ScreenPointList{b.data(), 0}};
     scene->object = BOB_OUTLINE;
     scene->shown_points = BOB_OUTLINE_POINTS;
@@ -26,8 +27,8 @@ void BM_bobs_outline_pass(benchmark::State& state) {
     const BobStage& stage = BOB_STAGES[BOB_OUTLINE_STAGE];
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        present_bob_buffer(screen.data(), buffer.data());
-        draw_bobs(scene->lists[static_cast<size_t>(scene->current)], buffer.data());
+        present_bob_buffer(screen.data(), *buffer);
+        draw_bobs(scene->lists[static_cast<size_t>(scene->current)], *buffer);
         step_bob_scene(*scene, stage, 1, false);
         benchmark::ClobberMemory();
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <numeric>
 #include <vector>
@@ -128,11 +129,12 @@ TEST(BobProjection, ScalesAroundTheCentreDropsWZeroAndMirrorsBehindTheEye) {
 // --- drawing ------------------------------------------------------------------
 
 struct Buffer {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(BOB_BUFFER_BYTES, 0);
+    std::unique_ptr<BobBuffer> bob = std::make_unique<BobBuffer>();
+    std::array<uint8_t, BOB_BUFFER_BYTES>& bytes = bob->pixels;
     int sum() const { return std::accumulate(bytes.begin(), bytes.end(), 0); }
     uint8_t at(int offset) const { return bytes[static_cast<size_t>(offset)]; }
     void draw(std::vector<ScreenPoint> points) {
-        draw_bobs({points.data(), static_cast<int>(points.size())}, bytes.data());
+        draw_bobs({points.data(), static_cast<int>(points.size())}, *bob);
     }
 };
 
@@ -175,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BobRange,
 TEST(AddBob, NearTheLeftEdgeGoesOnInTheRowAbove) {
     Buffer b;
     const int centre = 100 * W + 2;
-    add_bob(b.bytes.data(), centre);
+    add_bob(*b.bob, centre);
     // dx -5..-3 of the centre row land at the end of row 99.
     for (int x = 317; x <= 319; ++x) EXPECT_EQ(b.at(99 * W + x), 1) << x;
     EXPECT_EQ(b.at(99 * W + 316), 0);
@@ -186,16 +188,16 @@ TEST(AddBob, NearTheLeftEdgeGoesOnInTheRowAbove) {
 TEST(AddBob, CountsPerPixelAndWrapsWithoutCarryingIntoNeighbours) {
     Buffer b;
     const int centre = 100 * W + 160;
-    add_bob(b.bytes.data(), centre);
-    add_bob(b.bytes.data(), centre);
+    add_bob(*b.bob, centre);
+    add_bob(*b.bob, centre);
     for (int32_t d : BOB_SHAPE_OFFSETS) EXPECT_EQ(b.at(centre + d), 2);
     EXPECT_EQ(b.sum(), 152);
-    for (int i = 2; i < 256; ++i) add_bob(b.bytes.data(), centre);
+    for (int i = 2; i < 256; ++i) add_bob(*b.bob, centre);
     EXPECT_EQ(b.sum(), 0);
     // 255 then one more: every pixel back to 0, nothing spilt next door.
-    for (int i = 0; i < 255; ++i) add_bob(b.bytes.data(), centre);
+    for (int i = 0; i < 255; ++i) add_bob(*b.bob, centre);
     for (int32_t d : BOB_SHAPE_OFFSETS) ASSERT_EQ(b.at(centre + d), 255);
-    add_bob(b.bytes.data(), centre + 1);
+    add_bob(*b.bob, centre + 1);
     EXPECT_EQ(b.at(centre + 5), 1);   // only the shifted bob's right edge
     EXPECT_EQ(b.at(centre - 5), 255); // only the first bob's left edge
     EXPECT_EQ(b.at(centre), 0);
@@ -204,9 +206,9 @@ TEST(AddBob, CountsPerPixelAndWrapsWithoutCarryingIntoNeighbours) {
 TEST(PresentBobBuffer, CopiesToTheScreenAndClearsInOnePass) {
     Buffer b;
     for (int i = 0; i < SCREEN_BYTES; ++i) b.bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7 + i / 320);
-    const std::vector<uint8_t> before = b.bytes;
+    const std::vector<uint8_t> before(b.bytes.begin(), b.bytes.end());
     std::vector<uint8_t> screen(SCREEN_BYTES, 0xEE);
-    present_bob_buffer(screen.data(), b.bytes.data());
+    present_bob_buffer(screen.data(), *b.bob);
     EXPECT_EQ(screen, before);
     EXPECT_EQ(b.sum(), 0);
 }
