@@ -1,5 +1,6 @@
 #include "app/sequence.h"
 
+#include "effects/bobs/bobs.h"
 #include "effects/clouds/cloud_field.h"
 #include "effects/clouds/clouds.h"
 #include "effects/insect/insect.h"
@@ -13,6 +14,7 @@ constexpr EffectEntry SEQUENCE[] = {
     {"run_insect_effect", run_insect_effect},
     {"run_cloud_flight", run_cloud_flight},
     {"run_water_effect", run_water_effect},
+    {"run_bobs_effect", run_bobs_effect},
 };
 
 }  // namespace
