@@ -28,61 +28,72 @@ void merge_text_into_texture(const uint8_t* window, const uint8_t* background, u
     for (size_t i = 0; i < TEXTURE_TEXELS; ++i) texture[i] = window[i] ? window[i] : background[i];
 }
 
-void run_greetings_effect(Demo& demo) {
+GreetingsScene prepare_greetings(Demo& demo) {
     Host& host = demo.host;
-    PolygonState& p = demo.polygon;
-
+    GreetingsScene scene;
     decode_picture(demo, GREETINGS_BACKGROUND);
-    const uint8_t* font = demo.resource_image + GREETINGS_FONT.offset;
-    const uint8_t* record_palette = texture_palette(demo, GREETINGS_TEXTURE);
-    const uint8_t* background = texture_texels(demo, GREETINGS_TEXTURE);
-    Palette palette = GREETINGS_PALETTE;
-    std::memcpy(palette.data() + 3 * TEXTURE_FIRST_ENTRY, record_palette + 3 * TEXTURE_FIRST_ENTRY,
+    std::memcpy(scene.palette.data() + 3 * TEXTURE_FIRST_ENTRY,
+                texture_palette(demo, GREETINGS_TEXTURE) + 3 * TEXTURE_FIRST_ENTRY,
                 3 * (TEXTURE_LAST_ENTRY - TEXTURE_FIRST_ENTRY + 1));
+    scene.background = texture_texels(demo, GREETINGS_TEXTURE);
 
-    const AllocResult surface_block = host.allocate_block(TEXT_SURFACE_BYTES);
-    if (!surface_block.ok) host.quit_with_message(MESH_SHORTAGE_MESSAGE);
-    uint8_t* surface = surface_block.address;
-    std::memset(surface, 0, TEXT_SURFACE_BYTES);
+    const AllocResult surface = host.allocate_block(TEXT_SURFACE_BYTES);
+    if (!surface.ok) host.quit_with_message(MESH_SHORTAGE_MESSAGE);
+    scene.surface = surface.address;
+    std::memset(scene.surface, 0, TEXT_SURFACE_BYTES);
 
-    p.current_description = GREETINGS_OBJECT.data();
+    demo.polygon.current_description = GREETINGS_OBJECT.data();
     allocate_mesh_buffers(demo);
-    build_mesh(p);
-    render_greetings_text(GREETINGS_TEXT, font, surface);
+    build_mesh(demo.polygon);
+    return scene;
+}
 
-    clear_screen_and_render_buffer(demo);
-    set_palette(demo, 0, 256, palette.data());
-    host.wait_for_retrace();  // its ticks are not counted: the first pass counts from here
-
+void start_greetings_view(Demo& demo) {
+    PolygonState& p = demo.polygon;
     p.view_offset = GREETINGS_START_OFFSET;
     p.view_angles = {0, 0, 0};
     // The pebble starts face on, whatever spin the insect left.
     p.spin_angles = GREETINGS_START_SPIN;
     p.object_angles = GREETINGS_START_SPIN;
-    host.last_key = 0;
+    demo.host.last_key = 0;
     p.scroll = {0, GREETINGS_SCROLL_STEPS, 2};
+}
 
-    bool escaped = false;
+bool scroll_greetings(Demo& demo, const GreetingsScene& scene) {
+    const ScrollState& scroll = demo.polygon.scroll;
     for (;;) {
-        // The window's start never passes the surface's last full window, even
+        // The window never starts past the surface's last full window, even
         // if a pathologically long pass wrapped the 16-bit count.
-        const int32_t row = std::clamp(p.scroll.scroll_row, 0, TEXT_LAST_WINDOW_ROW);
-        merge_text_into_texture(surface + row * TEXT_SURFACE_WIDTH, background, demo.texture_buffer);
+        const int32_t row = std::clamp(scroll.scroll_row, 0, TEXT_LAST_WINDOW_ROW);
+        merge_text_into_texture(scene.surface + row * TEXT_SURFACE_WIDTH, scene.background, demo.texture_buffer);
         step_object_view(demo);
-        if (escape_pressed(demo)) {
-            escaped = true;
-            break;
-        }
-        if (p.scroll.scroll_count <= 0) break;
+        if (escape_pressed(demo)) return true;
+        if (scroll.scroll_count <= 0) return false;
     }
-    while (!escaped) {
+}
+
+void recede_greetings(Demo& demo) {
+    PolygonState& p = demo.polygon;
+    for (;;) {
         step_object_view(demo);
         p.view_offset[2] = wrap::add32(p.view_offset[2], GREETINGS_RECEDE_PER_PASS);
-        if (escape_pressed(demo) || music_order(demo) > GREETINGS_LAST_ORDER) break;
+        if (escape_pressed(demo) || music_order(demo) > GREETINGS_LAST_ORDER) return;
     }
+}
+
+void run_greetings_effect(Demo& demo) {
+    Host& host = demo.host;
+    GreetingsScene scene = prepare_greetings(demo);
+    render_greetings_text(GREETINGS_TEXT, demo.resource_image + GREETINGS_FONT.offset, scene.surface);
+    clear_screen_and_render_buffer(demo);
+    set_palette(demo, 0, 256, scene.palette.data());
+    host.wait_for_retrace();  // its ticks are not used: the first pass counts from here
+    start_greetings_view(demo);
+
+    if (!scroll_greetings(demo, scene)) recede_greetings(demo);
 
     host.last_key = 0;
     for (size_t i = 0; i < MESH_BUFFER_BYTES.size(); ++i) host.free_last_block();
     host.free_last_block();  // the TextSurface
-    fade_out_with_music(demo, palette);
+    fade_out_with_music(demo, scene.palette);
 }

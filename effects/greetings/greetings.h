@@ -151,4 +151,22 @@ void render_greetings_text(std::span<const uint8_t> text, const uint8_t* font, u
 // window's first row on).
 void merge_text_into_texture(const uint8_t* window, const uint8_t* background, uint8_t* texture);
 
+// What the passes work with, made by prepare_greetings.
+struct GreetingsScene {
+    uint8_t* surface = nullptr;            // the TextSurface, TEXT_SURFACE_BYTES
+    const uint8_t* background = nullptr;   // the texture record's 65,536 texels
+    Palette palette = GREETINGS_PALETTE;   // entries 15..254 from the record; faded at the end
+};
+
+// The background picture decoded, the palette completed, the TextSurface
+// taken and cleared, the pebble's mesh built. A shortage of the TextSurface
+// or of a mesh buffer ends the program with the memory message (code 1).
+GreetingsScene prepare_greetings(Demo& demo);
+// The start values of the view and the scroll; `last_key` := 0.
+void start_greetings_view(Demo& demo);
+// Phase 1: merge, step, until the row steps are done; true when Escape ended it.
+bool scroll_greetings(Demo& demo, const GreetingsScene& scene);
+// Phase 2: step and recede, until order 42 or Escape.
+void recede_greetings(Demo& demo);
+
 void run_greetings_effect(Demo& demo);

@@ -15,7 +15,7 @@ static_assert(2 + RINGS * SEGMENTS == GREETINGS_VERTICES);
 static_assert(2 * SEGMENTS * RINGS == GREETINGS_FACES);
 
 constexpr double PI = 3.14159265358979323846;
-constexpr double HALF_X = 181, HALF_Y = 184, HALF_Z = 102;
+constexpr double HALF_X = 181, HALF_Y = 184, HALF_Z = 102, REACH = 186.2;
 
 // sin by range reduction and a series (std::sin is not constexpr).
 constexpr double sine(double a) {
@@ -56,18 +56,31 @@ constexpr ObjectDescription<GREETINGS_VERTICES, GREETINGS_FACES> make_greetings_
         for (int s = 0; s < SEGMENTS; ++s) points[n++] = surface_point(PI * r / (RINGS + 1), 2 * PI * s / SEGMENTS);
     points[n++] = surface_point(PI, 0);
 
-    // Scaled per axis so that the body reaches exactly its half extents.
-    double mx = 0, my = 0, mz = 0;
-    for (const Point& q : points) {
-        mx = q.x > mx ? q.x : -q.x > mx ? -q.x : mx;
-        my = q.y > my ? q.y : -q.y > my ? -q.y : my;
-        mz = q.z > mz ? q.z : -q.z > mz ? -q.z : mz;
+    // Scaled per axis to reach the half extents exactly, and the ripples'
+    // crests between the axes pulled in to the radius; a few rounds settle both.
+    const auto root = [](double v) {
+        double d = v > 1 ? v : 1;  // Newton's square root, from above
+        for (int k = 0; k < 40; ++k) d = (d + v / d) / 2;
+        return d;
+    };
+    for (int round = 0; round < 12; ++round) {
+        double mx = 0, my = 0, mz = 0;
+        for (const Point& q : points) {
+            mx = q.x > mx ? q.x : -q.x > mx ? -q.x : mx;
+            my = q.y > my ? q.y : -q.y > my ? -q.y : my;
+            mz = q.z > mz ? q.z : -q.z > mz ? -q.z : mz;
+        }
+        for (Point& q : points) {
+            q = {q.x * HALF_X / mx, q.y * HALF_Y / my, q.z * HALF_Z / mz};
+            if (round == 11) continue;
+            const double d = root(q.x * q.x + q.y * q.y + q.z * q.z);
+            if (d > REACH) q = {q.x * REACH / d, q.y * REACH / d, q.z * REACH / d};
+        }
     }
     std::array<std::array<int16_t, 3>, GREETINGS_VERTICES> vertices{};
     for (size_t i = 0; i < points.size(); ++i)
-        vertices[i] = {static_cast<int16_t>(round_to_int(points[i].x * HALF_X / mx)),
-                       static_cast<int16_t>(round_to_int(points[i].y * HALF_Y / my)),
-                       static_cast<int16_t>(round_to_int(points[i].z * HALF_Z / mz))};
+        vertices[i] = {static_cast<int16_t>(round_to_int(points[i].x)), static_cast<int16_t>(round_to_int(points[i].y)),
+                       static_cast<int16_t>(round_to_int(points[i].z))};
 
     const auto ring = [](int r, int s) { return static_cast<uint16_t>(1 + (r - 1) * SEGMENTS + s % SEGMENTS); };
     constexpr uint16_t NORTH = 0, SOUTH = GREETINGS_VERTICES - 1;
