@@ -25,7 +25,12 @@ void render_greetings_text(std::span<const uint8_t> text, const uint8_t* font, u
 }
 
 void merge_text_into_texture(const uint8_t* window, const uint8_t* background, uint8_t* texture) {
-    for (size_t i = 0; i < TEXTURE_TEXELS; ++i) texture[i] = window[i] ? window[i] : background[i];
+    // The test as a mask, so that the loop runs 16 or 32 texels at a time.
+    for (size_t i = 0; i < TEXTURE_TEXELS; ++i) {
+        const uint8_t w = window[i];
+        const uint8_t keep_background = static_cast<uint8_t>(-static_cast<int>(w == 0));
+        texture[i] = static_cast<uint8_t>(w | (background[i] & keep_background));
+    }
 }
 
 GreetingsScene prepare_greetings(Demo& demo) {
