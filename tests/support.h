@@ -44,10 +44,12 @@ std::string temp_dir(const std::string& name);
 #include "driver/startup.h"
 #include "driver/state.h"
 
-// A Demo on a virtual host with the program-wide buffers allocated (as
-// start-up takes them), for running one operation or effect alone.
-struct TestDemo {
-    explicit TestDemo(HostOptions options = test_options()) : host(options), demo(host) {
+// A Demo on a virtual host (or one derived from it) with the program-wide
+// buffers allocated (as start-up takes them), for running one operation or
+// effect alone.
+template <typename HostType>
+struct TestDemoOn {
+    explicit TestDemoOn(HostOptions options = test_options()) : host(options), demo(host) {
         demo.picture_buffer = host.allocate_block(SCREEN_BYTES).address;
         demo.texture_block = host.allocate_block(131072).address;
         demo.texture_buffer = align_texture_buffer(demo.texture_block);
@@ -55,9 +57,10 @@ struct TestDemo {
         std::memset(demo.picture_buffer, 0, SCREEN_BYTES);
         std::memset(demo.render_buffer, 0, SCREEN_BYTES);
     }
-    VirtualHost host;
+    HostType host;
     Demo demo;
 };
+using TestDemo = TestDemoOn<VirtualHost>;
 
 #include <filesystem>
 #include <functional>

@@ -205,24 +205,17 @@ protected:
     }
 };
 
-// The program-wide buffers and the pebble's mesh on a GreetingsHost.
-struct GreetingsDemo {
-    GreetingsDemo() : host(test_options()), demo(host) {
+// The program-wide buffers and the pebble's mesh on a GreetingsHost, the
+// view at its start.
+struct GreetingsDemo : TestDemoOn<GreetingsHost> {
+    GreetingsDemo() {
         host.install_retrace_timer(1);
-        demo.picture_buffer = host.allocate_block(SCREEN_BYTES).address;
-        demo.texture_block = host.allocate_block(131072).address;
-        demo.texture_buffer = align_texture_buffer(demo.texture_block);
-        demo.render_buffer = host.allocate_block(SCREEN_BYTES).address;
-        std::memset(demo.picture_buffer, 0, SCREEN_BYTES);
-        std::memset(demo.render_buffer, 0, SCREEN_BYTES);
         demo.polygon.current_description = GREETINGS_OBJECT.data();
         allocate_mesh_buffers(demo);
         build_mesh(demo.polygon);
         start_greetings_view(demo);
         host.wait_for_retrace();  // counts from here
     }
-    GreetingsHost host;
-    Demo demo;
 };
 
 struct ScrollCase {
