@@ -21,10 +21,12 @@ inline HostOptions test_options() {
     return o;
 }
 
-// A Demo on a virtual host with the program-wide buffers allocated (as
-// start-up takes them), for running one operation or effect alone.
-struct TestDemo {
-    explicit TestDemo(HostOptions options = test_options()) : host(options), demo(host) {
+// A Demo on a virtual host (or one derived from it) with the program-wide
+// buffers allocated (as start-up takes them), for running one operation or
+// effect alone.
+template <typename HostType>
+struct TestDemoOn {
+    explicit TestDemoOn(HostOptions options = test_options()) : host(options), demo(host) {
         demo.picture_buffer = host.allocate_block(PICTURE_BUFFER_BYTES).address;
         demo.texture_block = host.allocate_block(TEXTURE_BLOCK_BYTES).address;
         demo.texture_buffer = align_texture_buffer(demo.texture_block);
@@ -37,6 +39,7 @@ struct TestDemo {
         demo.work_arena = host.allocate_block(WORK_ARENA_BYTES).address;
         return demo.work_arena;
     }
-    VirtualHost host;
+    HostType host;
     Demo demo;
 };
+using TestDemo = TestDemoOn<VirtualHost>;
