@@ -1,5 +1,5 @@
-// Benchmark time per iteration as a percentage of the 14.27 ms retrace
-// interval (the counter `retrace_percent`: 0.55 reads 0.55 %).
+// The effects' benchmarks report their time per iteration as a percentage of
+// the retrace interval: 100 is a whole frame's budget.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,14 +8,15 @@
 
 #include "core/timing.h"
 
-template <typename Body>
-void run_as_retrace_percent(benchmark::State& state, Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        body();
-        benchmark::ClobberMemory();
+// Started before the benchmark loop; `report` after it sets `retrace_percent`.
+class RetracePercent {
+public:
+    void report(benchmark::State& state) const {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+        state.counters["retrace_percent"] =
+            100.0 * elapsed.count() / static_cast<double>(state.iterations()) / RETRACE_SECONDS;
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.counters["retrace_percent"] =
-        100.0 * elapsed.count() / static_cast<double>(state.iterations()) / RETRACE_SECONDS;
-}
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};

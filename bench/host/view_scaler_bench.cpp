@@ -19,9 +19,12 @@ void BM_view_scaler(benchmark::State& state) {
     for (uint32_t i = 0; i < 256; ++i) colours[i] = i * 0x010203u;
     ViewScaler scaler;
     scaler.resize(width, height);
-    run_as_retrace_percent(state, [&] {
+    const RetracePercent percent;
+    for (auto _ : state) {
         scaler.draw(screen.data(), colours.data(), reinterpret_cast<uint8_t*>(view.data()), width * 4);
-    });
+        benchmark::ClobberMemory();
+    }
+    percent.report(state);
 }
 BENCHMARK(BM_view_scaler)->Args({1280, 960})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
 

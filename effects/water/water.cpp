@@ -12,6 +12,13 @@
 #include "driver/screen.h"
 #include "core/wrap.h"
 
+namespace {
+
+constexpr int DAMPING_SHIFT = 9;       // each half-step loses about 1/512 of the height
+constexpr int DISPLACEMENT_SHIFT = 7;  // a height of 128 moves the sample by one pixel
+
+}  // namespace
+
 void add_drop(WaterDropState& drop, HeightField& field) {
     const WaterDropCell& cell = WATER_DROP_CELLS[static_cast<size_t>(drop.cell)];
     int16_t& h = field.at(cell.row, cell.column);
@@ -29,25 +36,23 @@ constexpr int LAST_COLUMN = FIELD_WIDTH - 2;
 
 // The new heights of row r's inner cells, with where each next cell samples
 // the picture: at[c] = c + d(c) from the row base, d(c) being the new height
-// of the cell before it shifted right by 7 (vectorised).
+// of the cell before shifted right by DISPLACEMENT_SHIFT (vectorised).
 inline void step_row(const int16_t* s, int16_t* t, int r, int16_t* at) {
     const int16_t* up = s + (r - 1) * W;
     const int16_t* mid = s + r * W;
     const int16_t* down = s + (r + 1) * W;
     int16_t* row = t + r * W;
     for (int c = 1; c <= LAST_COLUMN; ++c) {
-        const int16_t sum = static_cast<int16_t>(static_cast<uint16_t>(
-            static_cast<uint16_t>(up[c]) + static_cast<uint16_t>(mid[c - 1]) + static_cast<uint16_t>(mid[c + 1]) +
-            static_cast<uint16_t>(down[c])));
+        const int16_t sum = wrap::add16(wrap::add16(up[c], mid[c - 1]), wrap::add16(mid[c + 1], down[c]));
         const int16_t v = wrap::sub16(sum >> 1, row[c]);
-        const int16_t n = wrap::sub16(v, v >> 9);  // damping: about 1/512
+        const int16_t n = wrap::sub16(v, v >> DAMPING_SHIFT);
         row[c] = n;
-        at[c + 1] = static_cast<int16_t>(c + 1 + (n >> 7));
+        at[c + 1] = static_cast<int16_t>(c + 1 + (n >> DISPLACEMENT_SHIFT));
     }
     // The first cell takes the last new height of the row above, and its
     // whole displacement as shade (as if d(0) were 0).
     at[0] = 0;
-    at[1] = static_cast<int16_t>(1 + (row[LAST_COLUMN - W] >> 7));
+    at[1] = static_cast<int16_t>(1 + (row[LAST_COLUMN - W] >> DISPLACEMENT_SHIFT));
 }
 
 // Cells 1..first - 1 of one row: the picture byte each samples, shaded by
@@ -136,22 +141,20 @@ __attribute__((target("avx2"))) void step_row_avx2(const int16_t* s, int16_t* t,
         const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(load(up + c), load(mid + c - 1)),
                                              _mm256_add_epi16(load(mid + c + 1), load(down + c)));
         const __m256i v = _mm256_sub_epi16(_mm256_srai_epi16(sum, 1), load(row + c));
-        const __m256i n = _mm256_sub_epi16(v, _mm256_srai_epi16(v, 9));
+        const __m256i n = _mm256_sub_epi16(v, _mm256_srai_epi16(v, DAMPING_SHIFT));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + c), n);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + c + 1), _mm256_add_epi16(column, _mm256_srai_epi16(n, 7)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + c + 1), _mm256_add_epi16(column, _mm256_srai_epi16(n, DISPLACEMENT_SHIFT)));
         column = _mm256_add_epi16(column, step);
     }
     for (; c <= LAST_COLUMN; ++c) {
-        const int16_t sum = static_cast<int16_t>(static_cast<uint16_t>(
-            static_cast<uint16_t>(up[c]) + static_cast<uint16_t>(mid[c - 1]) + static_cast<uint16_t>(mid[c + 1]) +
-            static_cast<uint16_t>(down[c])));
+        const int16_t sum = wrap::add16(wrap::add16(up[c], mid[c - 1]), wrap::add16(mid[c + 1], down[c]));
         const int16_t v = wrap::sub16(sum >> 1, row[c]);
-        const int16_t n = wrap::sub16(v, v >> 9);
+        const int16_t n = wrap::sub16(v, v >> DAMPING_SHIFT);
         row[c] = n;
-        at[c + 1] = static_cast<int16_t>(c + 1 + (n >> 7));
+        at[c + 1] = static_cast<int16_t>(c + 1 + (n >> DISPLACEMENT_SHIFT));
     }
     at[0] = 0;
-    at[1] = static_cast<int16_t>(1 + (row[LAST_COLUMN - W] >> 7));
+    at[1] = static_cast<int16_t>(1 + (row[LAST_COLUMN - W] >> DISPLACEMENT_SHIFT));
 }
 
 __attribute__((target("avx2"))) void ripple_rows_avx2(const int16_t* s, int16_t* t, const uint8_t* picture,
@@ -191,8 +194,7 @@ void run_water_effect(Demo& demo) {
     if (!b_block.ok) {
         // No room for the fields: skip the effect, keeping the show in step.
         if (a_block.ok) host.free_last_block();
-        host.seek_music(WATER_END_ORDER, 0);
-        host.last_key = 0;
+        hand_on_to(demo, WATER_END_ORDER);
         return;
     }
     HeightField& a = *new (a_block.address) HeightField{};
@@ -200,26 +202,25 @@ void run_water_effect(Demo& demo) {
 
     decode_picture(demo, WATER_PICTURE);
     show_picture(demo);
-    Palette& palette = demo.water.palette;
-    palette = WATER_PALETTE;
+    // The effect's copy of the ramp: its fade-out lowers it in place.
+    Palette palette = WATER_PALETTE;
     fade_in(demo, palette);
     set_palette(demo, 0, 256, palette.data());
-    demo.water.drop = {};
+    WaterDropState drop;
 
     // No present: the half-steps write the screen themselves.
-    run_passes(
-        demo, Steps::One, [] {},
+    run_step_passes(
+        demo, Steps::One,
         [&] {
-            add_drop(demo.water.drop, a);
+            add_drop(drop, a);
             ripple_half_step(a, b, demo.picture_buffer, host.screen());
-            add_drop(demo.water.drop, b);
+            add_drop(drop, b);
             ripple_half_step(b, a, demo.picture_buffer, host.screen());
         },
-        [] {}, [&] { return music_order(demo) >= WATER_END_ORDER || escape_pressed(demo); });
+        [&] { return music_order(demo) >= WATER_END_ORDER || escape_pressed(demo); });
 
     fade_out(demo, palette);
-    host.seek_music(WATER_END_ORDER, 0);
-    host.last_key = 0;
+    hand_on_to(demo, WATER_END_ORDER);
     host.free_last_block();  // B
     host.free_last_block();  // A
 }
