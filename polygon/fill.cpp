@@ -62,13 +62,14 @@ inline void draw_span(uint8_t* row, const uint8_t* texture, const Edges& e, int3
             left = 0;
         }
     }
-    // Unsigned accumulators: the wrap is the point, and only bits 8..15 are read.
-    uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
-    const uint32_t su = static_cast<uint32_t>(du), sv = static_cast<uint32_t>(dv);
+    // Only bits 8..15 of u and v are read, so both go in one accumulator:
+    // u's low 16 bits at the top (wrapping with it), v's below, where at most
+    // 320 steps of under 2^16 never carry into u.
+    uint64_t uv = uint64_t{static_cast<uint16_t>(u)} << 48 | static_cast<uint16_t>(v);
+    const uint64_t step = uint64_t{static_cast<uint16_t>(du)} << 48 | static_cast<uint16_t>(dv);
     for (int32_t x = left; x <= right; ++x) {
-        row[x] = texture[(vv & 0xFF00u) | ((uu >> TEXEL_FRACTION_BITS) & 0xFFu)];
-        uu += su;
-        vv += sv;
+        row[x] = texture[(static_cast<uint32_t>(uv) & 0xFF00u) | static_cast<uint32_t>(uv >> 56)];
+        uv += step;
     }
 }
 
