@@ -188,6 +188,8 @@ MusicPosition MusicPlayer::position() const {
     return impl_->position;
 }
 
+int MusicPlayer::tick_in_row() const { return impl_->frame; }
+
 void MusicPlayer::seek(int order) {
     impl_->seek_pending = true;
     impl_->seek_order = order;

@@ -41,6 +41,8 @@ public:
 
     // The position after the last rendered tick.
     MusicPosition position() const;
+    // The last rendered tick's place in its row: 0 when it began a row.
+    int tick_in_row() const;
     // Held until the next row step (the end of the row playing, its pattern
     // delay included), then play goes on at row 0 of `order` (order 0 for an
     // order past the song's end); meanwhile the position reads (order - 1, 64).
