@@ -95,7 +95,11 @@ void SeekProbeHost::on_seek_music() {
         r.skipped = std::max(0, rows(r.from_order) - r.from_played);
         for (int o = r.from_order + 1; o < r.to_order; ++o) r.skipped += rows(o);
     }  // a jump back (the show makes none) counts neither
-    r.bar_offset = (r.from_row + 1 + ROWS_PER_BAR / 2) % ROWS_PER_BAR - ROWS_PER_BAR / 2;
+    // Bars count from the song's start as the module plays on its own, so an
+    // order may begin off a bar line (a pickup row before its first bar).
+    int start = 0;
+    for (int o = 0; o < r.from_order; ++o) start += rows(o);
+    r.bar_offset = (start + r.from_played + ROWS_PER_BAR / 2) % ROWS_PER_BAR - ROWS_PER_BAR / 2;
     s.row_start = row_start_;
     s.volume = music_.volume();
     // A second seek before the first lands replaces it.

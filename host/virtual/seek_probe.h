@@ -20,7 +20,7 @@ struct SeekRecord {
     bool applied = false;   // the new order began before the show ended
     int replayed = 0;       // rows of to_order heard before and heard again (a seek to the order playing)
     int skipped = 0;        // rows between the cut and to_order never heard (a jump ahead)
-    int bar_offset = 0;     // rows from the cut to the nearest bar line (16 rows), -8..7
+    int bar_offset = 0;     // rows from the nearest bar line to the cut, -8..7: bars of 16 rows from the song's start
     double before_db = 0.0; // level of the row before the cut, dBFS
     double cut_db = 0.0;    // level of the first row after the cut (as long as that one)
     double after_db = 0.0;  // level of to_order started afresh, first RING_SECONDS
