@@ -2,6 +2,7 @@
 // the row each one leaves, the rows heard again or skipped, how far the cut
 // is from a bar line, and the levels around it. Takes the demo's host options
 // (--data DIR, --key-events LIST, ...).
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -39,6 +40,15 @@ int main(int argc, char** argv) {
     SeekProbeHost host(options, module);
     const int code = run_demo(host, show_sequence());
     write_seek_table(std::cout, host.seeks());
+    double left = 0.0, right = 0.0;
+    const std::vector<int16_t>& audio = host.audio();
+    for (size_t i = 0; i + 1 < audio.size(); i += 2) {
+        left += double(audio[i]) * audio[i];
+        right += double(audio[i + 1]) * audio[i + 1];
+    }
+    const double frames = static_cast<double>(audio.size() / 2) + 1e-9;
+    std::cout << "show's sound: left " << 10.0 * std::log10(left / frames / 32768.0 / 32768.0) << " dBFS, right "
+              << 10.0 * std::log10(right / frames / 32768.0 / 32768.0) << " dBFS RMS\n";
     std::cout << "rows per order:";
     for (int rows : host.order_rows()) std::cout << " " << rows;
     std::cout << "\nshow ended with code " << code << " at retrace " << host.retrace_count() << "\n";

@@ -23,6 +23,9 @@ constexpr uint8_t CLOUD_TEMPO = 151;
 // Volumes of the breakdowns against the full sections (about -5.2 dB).
 constexpr double BREAKDOWN_GAIN = 0.55;
 
+// The orders whose pads and drums trade channels.
+constexpr int SWAPPED_PADS[] = {0, 1, 11, 12, 13, 14, 19, 24, 25, 26};
+
 // Effect numbers used by the song.
 enum Fx : uint8_t {
     ARPEGGIO = 0x0,
@@ -580,6 +583,12 @@ void soften(Pat& p, const Module& m, double gain) {
     }
 }
 
+// Trades two channels' parts, e.g. to put a quiet section's pads on the
+// side its sparse drums leave light.
+void swap_channels(Pat& p, int a, int b) {
+    for (ModRow& row : p.cells) std::swap(row[static_cast<size_t>(a)], row[static_cast<size_t>(b)]);
+}
+
 // Writes the pattern's length and loop as song controls.
 ModPattern finish(Pat p) {
     if (p.rows < 64) p.control(p.rows - 1, BREAK_TO, 0);
@@ -648,6 +657,9 @@ void add_song(Module& m) {
     song.push_back(final_chord());  // 42
     if (song.size() != 43) throw std::logic_error("the song has 43 orders");
 
+    // Where the drums are sparse, the pads go left beside the bells and
+    // arpeggios, so the quiet sections do not lean right.
+    for (int order : SWAPPED_PADS) swap_channels(song[static_cast<size_t>(order)], PADS, DRUMS);
     // The breakdowns sit well below the full sections.
     for (int order : {7, 11, 12, 13, 14, 19, 24, 25, 26}) soften(song[static_cast<size_t>(order)], m, BREAKDOWN_GAIN);
 

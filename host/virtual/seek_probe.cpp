@@ -118,7 +118,9 @@ std::vector<SeekRecord> SeekProbeHost::seeks() const {
             const size_t row = cut - static_cast<size_t>(s.row_start);
             r.before_db = level_db(audio_.data() + 2 * s.row_start, 2 * row);
             r.cut_db = level_db(audio_.data() + 2 * cut, std::min(2 * row, audio_.size() - 2 * cut));
-            // The new order started afresh, with no voices before it.
+            // The new order started afresh, with no voices before it; what
+            // its first row strikes, or every row a replay plays again.
+            const size_t struck = row * static_cast<size_t>(std::max(1, r.replayed));
             MusicPlayer fresh;
             std::vector<int16_t> clean;
             if (fresh.load(module_.data(), module_.size())) {
@@ -126,7 +128,7 @@ std::vector<SeekRecord> SeekProbeHost::seeks() const {
                 fresh.set_volume(s.volume);
                 fresh.seek(r.to_order);
                 std::vector<int16_t> tick(2 * MusicPlayer::MAX_TICK_FRAMES);
-                while (clean.size() < 2 * ring) {
+                while (clean.size() < 2 * std::max(ring, struck)) {
                     const int n = fresh.render_tick(tick.data());
                     if (n <= 0) break;
                     clean.insert(clean.end(), tick.begin(), tick.begin() + 2 * n);
@@ -139,6 +141,7 @@ std::vector<SeekRecord> SeekProbeHost::seeks() const {
                 diff += d * d;
             }
             r.after_db = level_db(clean.data(), n);
+            r.struck_db = level_db(clean.data(), std::min(2 * struck, clean.size()));
             r.ring_db = db(diff, n);
         }
         out.push_back(r);
@@ -147,14 +150,15 @@ std::vector<SeekRecord> SeekProbeHost::seeks() const {
 }
 
 void write_seek_table(std::ostream& out, const std::vector<SeekRecord>& seeks) {
-    // Levels in dBFS: the row before the cut, the row after it, the new order
-    // started afresh, and the difference between the show and that fresh start.
-    out << "retrace  leaves  heard  to  replayed  skipped  bar  before  after  fresh  ringing\n";
+    // Levels in dBFS: the row before the cut, the row after it, the new
+    // order's row 0 started afresh, its first RING_SECONDS afresh, and the
+    // difference between the show and that fresh start.
+    out << "retrace  leaves  heard  to  replayed  skipped  bar  before  after  struck  fresh  ringing\n";
     char line[160];
     for (const SeekRecord& r : seeks) {
-        std::snprintf(line, sizeof line, "%7llu  %3d:%-2d  %5d  %2d  %8d  %7d  %+3d  %6.1f  %5.1f  %5.1f  %7.1f%s\n",
+        std::snprintf(line, sizeof line, "%7llu  %3d:%-2d  %5d  %2d  %8d  %7d  %+3d  %6.1f  %5.1f  %6.1f  %5.1f  %7.1f%s\n",
                       static_cast<unsigned long long>(r.retrace), r.from_order, r.from_row, r.from_played,
-                      r.to_order, r.replayed, r.skipped, r.bar_offset, r.before_db, r.cut_db, r.after_db, r.ring_db,
+                      r.to_order, r.replayed, r.skipped, r.bar_offset, r.before_db, r.cut_db, r.struck_db, r.after_db, r.ring_db,
                       r.applied ? "" : "  (never lands)");
         out << line;
     }

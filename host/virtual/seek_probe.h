@@ -23,6 +23,9 @@ struct SeekRecord {
     int bar_offset = 0;     // rows from the nearest bar line to the cut, -8..7: bars of 16 rows from the song's start
     double before_db = 0.0; // level of the row before the cut, dBFS
     double cut_db = 0.0;    // level of the first row after the cut (as long as that one)
+    double struck_db = 0.0; // level of to_order started afresh over its first row (over the
+                            // rows replayed, for a replay): what those rows strike, digital
+                            // silence where they only let the voices ring on
     double after_db = 0.0;  // level of to_order started afresh, first RING_SECONDS
     double ring_db = 0.0;   // level of what differs from that fresh start: the old voices
 };
@@ -41,6 +44,8 @@ public:
     // Rows each order plays from row 0 to the next order (loops included),
     // as a whole run of the module shows them; 0 for orders never reached.
     const std::vector<int>& order_rows() const { return order_rows_; }
+    // The show's whole sound so far, interleaved stereo.
+    const std::vector<int16_t>& audio() const { return audio_; }
 
     // Observed by the sink: one rendered tick (or silence before the music).
     void observe(const int16_t* stereo, int frames);

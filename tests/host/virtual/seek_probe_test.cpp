@@ -12,7 +12,8 @@ namespace {
 
 // Five orders of 64 rows. Order 0 starts a looped square on channel 0 that
 // nothing stops but the note cut on row 0 of order 4: any other order hears
-// it only as a voice carried over a cut.
+// it only as a voice carried over a cut. Row 0 of order 1 strikes a short
+// burst on channel 1.
 std::vector<uint8_t> ringing_module() {
     Module m;
     m.title = "probe";
@@ -21,7 +22,12 @@ std::vector<uint8_t> ringing_module() {
     s.data.resize(64);
     for (size_t i = 0; i < s.data.size(); ++i) s.data[i] = static_cast<int8_t>(i < 32 ? 90 : -90);
     s.loop_length = 64;
+    ModSample& burst = m.samples[1];
+    burst.name = "burst";
+    burst.data.assign(400, 0);
+    for (size_t i = 2; i < burst.data.size(); ++i) burst.data[i] = static_cast<int8_t>(i % 32 < 16 ? 100 : -100);
     m.patterns.resize(5);
+    m.patterns[1][0][1] = {2, mod_period(12), 0, 0};
     m.patterns[0][0][0] = {1, mod_period(12), 0, 0};
     m.patterns[4][0][0] = {0, 0, 0x0E, 0xC0};
     for (uint8_t i = 0; i < 5; ++i) m.orders.push_back(i);
@@ -98,7 +104,11 @@ TEST(SeekProbe, MeasuresWhereEachCutFallsAndWhatRingsOverIt) {
         // Only the carried square sounds: steady across the first two cuts.
         EXPECT_GT(s.before_db, -30.0);
     }
-    // Order 1 and 3 started afresh are silent, so the show's square is all
+    // The replay strikes the burst again; rows 0 of orders 3 and 4 strike nothing.
+    EXPECT_GT(seeks[0].struck_db, -30.0);
+    EXPECT_EQ(seeks[1].struck_db, SeekProbeHost::SILENCE_DB);
+    EXPECT_EQ(seeks[2].struck_db, SeekProbeHost::SILENCE_DB);
+    // Order 3 started afresh is silent, so the show's square is all
     // that differs; order 4 cuts it on its first tick (the mixer's anti-click
     // ramp leaves a few milliseconds of it).
     EXPECT_NEAR(seeks[1].cut_db, seeks[1].before_db, 1.0);
