@@ -240,7 +240,7 @@ void expect_ramp(const std::vector<int>& levels, int full) {
 // A stop fades the looped square to nothing over 5 ms instead of cutting it
 // at full level, at any master volume; then the player is silent.
 TEST(MusicPlayer, StopRampsToSilenceInsteadOfClicking) {
-    const std::vector<uint8_t> bytes = make_module(1);
+    const std::vector<uint8_t> bytes = make_test_module(1);
     for (int volume : {64, 20}) {
         Player p(bytes);
         p.music.start();
@@ -276,7 +276,7 @@ TEST(MusicPlayer, RecordingEndsWithTheStopRamp) {
         void finish() override { *finished = true; }
     };
     const std::string dir = temp_dir("music-stop-ramp");
-    const std::vector<uint8_t> bytes = make_module(2);
+    const std::vector<uint8_t> bytes = make_test_module(2);
     std::ofstream(dir + "/jungle.mod", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     HostOptions options = test_options();

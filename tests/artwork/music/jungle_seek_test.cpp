@@ -63,6 +63,7 @@ const ExpectedSeek SEEKS[] = {
     {"insect end", 7, 7, Cut::REPLAY, 1},
     {"flight's path end", 7, 11, Cut::JUMP, 0},
     {"water's fade", 15, 15, Cut::REPLAY, 12},
+    {"bobs' end", 24, 24, Cut::REPLAY, 1},
 };
 
 TEST(JungleSeeks, EveryCutOfTheShowIsComposedFor) {
@@ -75,11 +76,7 @@ TEST(JungleSeeks, EveryCutOfTheShowIsComposedFor) {
         SCOPED_TRACE(e.what);
         EXPECT_EQ(s.from_order, e.from_order);
         EXPECT_EQ(s.to_order, e.to_order);
-        // The show's last seek may come just before the program ends.
-        if (!s.applied) {
-            EXPECT_EQ(i + 1, show.seeks.size()) << "a seek that never lands";
-            continue;
-        }
+        ASSERT_TRUE(s.applied);
         if (e.cut == Cut::REPLAY) {
             EXPECT_GE(s.replayed, 1);
             EXPECT_LE(s.replayed, e.max_replayed);
