@@ -376,8 +376,8 @@ Pat clouds() {
         kit(p, DRUMS, r, b == 3 ? "....h...s...h.h" : "....h...s...h.h.", 22);
         if (b == 3) kit(p, DRUMS, r + 12, "r");
         bass_bar(p, r, c, BASS_HOLD, SUB, 34);
-        p.note(r, PADS, c.pad, c.pad_note, VOLUME, 48);
-        arpeggio(p, LEAD_CH, r, length, AIR, high(c), arp_of(c), 30);
+        p.note(r, PADS, c.pad, c.pad_note, VOLUME, 50);
+        arpeggio(p, LEAD_CH, r, length, AIR, high(c), arp_of(c), 44);
         // The second half of each bar opens the arpeggio to fifth and octave.
         for (int k = 8; k < length; ++k) p.at(r + k, LEAD_CH).param = 0x7C;
     }
