@@ -86,13 +86,14 @@ TEST(JungleCues, OrderDurationsMeetTheCueSheet) {
         {0, 1, 10.0, 16.0},   // first title picture
         {2, 2, 5.0, 8.0},     // second and third pictures
         {3, 6, 25.0, 35.0},   // insect fly-by
-        {7, 7, 7.5, 1e9},     // cloud flight: its 500 frames end before the cue
+        {7, 7, 8.1, 1e9},     // cloud flight: the insect's fade and the 500 frames (563 retraces) end before the cue
         {11, 14, 20.0, 35.0}, // water
         {15, 17, 12.0, 25.0}, // bobs build-up and turning
         {19, 19, 3.0, 8.0},   // the figure turns far away
         {21, 21, 2.5, 5.0},   // the outline drifts away
         {22, 23, 8.0, 20.0},  // the outline turns
-        {24, 41, 46.5, 48.5}, // fade, dissolve, greetings, receding
+        {24, 41, 46.5, 48.5}, // the bobs' fade, 500 dissolve passes, the 2,560-retrace scroll
+                              // (44.6 s together), then 2-4 s of the pebble receding
         {42, 42, 2.0, 1e9},   // the closing fade
     };
     for (const Span& s : sheet) {
