@@ -3,6 +3,7 @@
 #include "driver/title.h"
 #include "effects/clouds/cloud_field.h"
 #include "effects/clouds/clouds.h"
+#include "effects/dissolve/dissolve.h"
 #include "effects/water/water.h"
 #include "polygon/polygon.h"
 
@@ -13,6 +14,7 @@ constexpr EffectEntry SEQUENCE[] = {
     {"run_insect_effect", run_insect_effect},
     {"run_cloud_flight", run_cloud_flight},
     {"run_water_effect", run_water_effect},
+    {"run_texture_dissolve", run_texture_dissolve},
 };
 
 }  // namespace
