@@ -21,44 +21,25 @@ constexpr double RING_TILE = 4.6;
 // The cartoon the mosaicist lays to: the colour wanted at (x, y).
 Rgb cartoon(double x, double y) {
     const double r = std::hypot(x, y);
-    const double theta = std::atan2(y, x);
-    if (std::abs(x) > FRAME_X || std::abs(y) > FRAME_Y) {
+    if (const FramePoint f = frame_at(x, y); f.inside) {
         // Frame: a gold line inside, lozenges along the middle of the band.
-        const bool side = std::abs(x) - FRAME_X > std::abs(y) - FRAME_Y;
-        const double depth = side ? std::abs(x) - FRAME_X : std::abs(y) - FRAME_Y;
-        const double along = side ? y : x;
-        if (depth < 3.2) return ramp_at(GOLD, 0.72);
-        const double centre = side ? 8.5 : 7.5;
-        const double s = along - 14 * std::round(along / 14);
-        if (std::abs(s) + std::abs(depth - centre) * 1.2 < 4.6) return ramp_at(GOLD, 0.6);
-        return ramp_at(VIOLET, 0.22 + 0.05 * std::sin(along * 0.45));
+        if (f.depth < 3.2) return ramp_at(GOLD, 0.72);
+        if (f.lozenge < LOZENGE_SIZE) return ramp_at(GOLD, 0.6);
+        return ramp_at(VIOLET, 0.22 + 0.05 * std::sin((x + y) * 0.45));
     }
     if (r < SUN_RADIUS) {
         if (r > 15.5 && r < 18) return ramp_at(GOLD, 0.52);
         return ramp_at(GOLD, 0.98 - 0.3 * r / SUN_RADIUS);
     }
     if (r < RING_INNER) {
-        const double a = theta * RAY_COUNT / (2 * PI);
-        const double f = std::abs(a - std::round(a));
-        const bool long_ray = static_cast<int>(std::lround(a + RAY_COUNT)) % 2 == 0;
-        const double outer = long_ray ? RAY_OUTER : RAY_OUTER - 9;
-        const double w = 0.5 * (1 - (r - SUN_RADIUS) / (outer - SUN_RADIUS));
-        if (r < outer && f < w) return ramp_at(GOLD, long_ray ? 0.74 : 0.64);
+        bool long_ray = false;
+        if (ray_inside(x, y, long_ray) > 0) return ramp_at(GOLD, long_ray ? 0.74 : 0.64);
         // The field glows violet near the sun.
         return ramp_at(VIOLET, 0.30 + 0.16 * std::clamp((RING_INNER - r) / 30, 0.0, 1.0));
     }
     if (r < WREATH_INNER) return ramp_at(GOLD, 0.76);
     if (r < WREATH_OUTER) {
-        for (int k = 0; k < WREATH_LEAVES; ++k) {
-            const double phi = wreath_leaf_angle(k);
-            const double cx = 64 * std::cos(phi), cy = 64 * std::sin(phi);
-            const double lean = phi + PI / 2 + (k % 2 ? 0.6 : -0.6);
-            const double dx = x - cx, dy = y - cy;
-            const double along = dx * std::cos(lean) + dy * std::sin(lean);
-            const double across = -dx * std::sin(lean) + dy * std::cos(lean);
-            const double s = leaf_shape(along, across, 8.5, 4.4);
-            if (s > 0) return ramp_at(LEAF, 0.42 + 0.35 * s);
-        }
+        if (const LeafPoint leaf = wreath_leaf_at(x, y); leaf.shape > 0) return ramp_at(LEAF, 0.42 + 0.35 * leaf.shape);
         return ramp_at(TEAL, 0.16);
     }
     if (r < RING_OUTER) return ramp_at(GOLD, 0.76);

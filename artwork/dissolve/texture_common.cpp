@@ -7,6 +7,49 @@
 
 namespace dissolve_art {
 
+FramePoint frame_at(double x, double y) {
+    const double fx = std::abs(x) - FRAME_X, fy = std::abs(y) - FRAME_Y;
+    if (fx <= 0 && fy <= 0) return {false, 0, 1e9};
+    const bool side = fx > fy;
+    const double depth = side ? fx : fy;
+    const double along = side ? y : x;
+    const double centre = side ? 8.5 : 7.5;  // the middle of the visible band
+    const double s = along - 14 * std::round(along / 14);
+    return {true, depth, std::abs(s) + std::abs(depth - centre) * 1.2};
+}
+
+double ray_inside(double x, double y, bool& long_ray) {
+    const double r = std::hypot(x, y);
+    const double a = std::atan2(y, x) * RAY_COUNT / (2 * PI);
+    const double f = std::abs(a - std::round(a));
+    long_ray = std::lround(a + RAY_COUNT) % 2 == 0;
+    const double outer = long_ray ? RAY_OUTER : RAY_OUTER - 9;
+    if (r < SUN_RADIUS || r >= outer) return -1;
+    const double half = 0.5 * (1 - (r - SUN_RADIUS) / (outer - SUN_RADIUS));
+    return (half - f) * 2 * PI * r / RAY_COUNT;
+}
+
+LeafPoint wreath_leaf_at(double x, double y) {
+    const double r = std::hypot(x, y);
+    if (r < WREATH_INNER - 2 || r > WREATH_OUTER + 2) return {-1, 0};
+    constexpr double MIDDLE = (WREATH_INNER + WREATH_OUTER) / 2;
+    // Only the two leaves nearest in angle can cover the point.
+    const double turn = (std::atan2(y, x) / (2 * PI) + 1) * WREATH_LEAVES;
+    const int nearest = static_cast<int>(std::floor(turn));
+    LeafPoint best{-1, 0};
+    for (int k = nearest - 1; k <= nearest + 1; ++k) {
+        const double phi = 2 * PI * (k + 0.5) / WREATH_LEAVES;
+        const double dx = x - MIDDLE * std::cos(phi), dy = y - MIDDLE * std::sin(phi);
+        // Laurel leaves, leaning alternately out and in along the ring.
+        const double lean = phi + PI / 2 + (((k % 2) + 2) % 2 ? 0.6 : -0.6);
+        const double along = dx * std::cos(lean) + dy * std::sin(lean);
+        const double across = -dx * std::sin(lean) + dy * std::cos(lean);
+        const double s = leaf_shape(along, across, 8.5, 4.4);
+        if (s > best.shape) best = {s, across};
+    }
+    return best;
+}
+
 double hash2(int x, int y, int seed) {
     uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
                  static_cast<uint32_t>(seed) * 2246822519u;
@@ -79,23 +122,27 @@ private:
 
 uint8_t nearest_entry(Rgb c) { return static_cast<uint8_t>(NearestTable::search(component(c.r), component(c.g), component(c.b))); }
 
-std::vector<uint8_t> render_texture(const std::function<Rgb(double x, double y)>& colour) {
-    constexpr int SS = 3;
+std::vector<uint8_t> texels_from_samples(const std::vector<Rgb>& samples) {
     NearestTable nearest;
     std::vector<uint8_t> texels(TEXTURE_SIDE * TEXTURE_SIDE);
     for (int v = 0; v < TEXTURE_SIDE; ++v)
         for (int u = 0; u < TEXTURE_SIDE; ++u) {
             Rgb sum{0, 0, 0};
-            for (int j = 0; j < SS; ++j)
-                for (int i = 0; i < SS; ++i) {
-                    const double x = (u + (i + 0.5) / SS - VISIBLE_CENTRE) * UNITS_PER_TEXEL_X;
-                    const double y = (v + (j + 0.5) / SS - VISIBLE_CENTRE) * UNITS_PER_TEXEL_Y;
-                    const Rgb c = colour(x, y);
+            for (int j = 0; j < SUBSAMPLES; ++j)
+                for (int i = 0; i < SUBSAMPLES; ++i) {
+                    const Rgb& c = samples[static_cast<size_t>((v * SUBSAMPLES + j) * SAMPLE_SIDE + u * SUBSAMPLES + i)];
                     sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
                 }
-            texels[static_cast<size_t>(v * TEXTURE_SIDE + u)] = nearest.find(scale(sum, 1.0 / (SS * SS)));
+            texels[static_cast<size_t>(v * TEXTURE_SIDE + u)] = nearest.find(scale(sum, 1.0 / (SUBSAMPLES * SUBSAMPLES)));
         }
     return texels;
+}
+
+std::vector<uint8_t> render_texture(const std::function<Rgb(double x, double y)>& colour) {
+    std::vector<Rgb> samples(static_cast<size_t>(SAMPLE_SIDE) * SAMPLE_SIDE);
+    for (int j = 0; j < SAMPLE_SIDE; ++j)
+        for (int i = 0; i < SAMPLE_SIDE; ++i) samples[static_cast<size_t>(j * SAMPLE_SIDE + i)] = colour(sample_x(i), sample_y(j));
+    return texels_from_samples(samples);
 }
 
 std::vector<uint8_t> write_texture_record(const std::vector<uint8_t>& texels) {
