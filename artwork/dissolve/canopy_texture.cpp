@@ -16,8 +16,18 @@ namespace {
 
 constexpr double GAP_RADIUS = 50;
 
+Rgb clear_sky(double r);
+
 Rgb sky(double x, double y) {
     const double r = std::hypot(x, y);
+    // Thin clouds drawn out sideways, lit warm near the glow.
+    const double streak = fbm(x * 0.018, y * 0.07, 51, 4);
+    const double cloud = std::clamp((streak - 0.5) * 3.5, 0.0, 1.0);
+    const Rgb clear = clear_sky(r);
+    return mix(clear, clear_sky(std::max(0.0, r - 14)), cloud * 0.8);
+}
+
+Rgb clear_sky(double r) {
     // Gold in the middle, then the dusk ramp, then violet.
     if (r < 14) return ramp_at(GOLD, 0.97 - 0.12 * r / 14);
     if (r < 30) return mix(ramp_at(GOLD, 0.85), ramp_at(DUSK, 1.0), (r - 14) / 16);
@@ -127,8 +137,8 @@ std::vector<uint8_t> canopy_texels() {
                           static_cast<int>(leaves.size())});
     }
     std::stable_sort(leaves.begin(), leaves.end(), [](const Leaf& a, const Leaf& b) { return a.depth < b.depth; });
-    const Branch branches[] = {{-150, -80, -40, -30, 0.12, 3.2}, {160, 70, 45, 22, -0.1, 3.6},
-                               {150, -90, 50, -35, 0.15, 2.8},   {-160, 85, -55, 30, -0.12, 3.0}};
+    const Branch branches[] = {{-150, -80, -40, -30, 0.12, 5.0}, {160, 70, 45, 22, -0.1, 5.5},
+                               {150, -90, 50, -35, 0.15, 4.4},   {-160, 85, -55, 30, -0.12, 4.8}};
     size_t next = 0;
     // Branches among the middle layers: far leaves behind them, near ones in front.
     for (; next < leaves.size() && leaves[next].depth < 0.45; ++next) draw_leaf(canvas, leaves[next]);

@@ -90,7 +90,8 @@ Rgb carved_colour(double x, double y) {
         return ramp_at(GOLD, t);
     }
     const double g = grain(x, y);
-    const double t = (0.30 + 0.28 * g) * (0.45 + 0.75 * diffuse) * hollow + 0.04;
+    const double stain = frame_at(x, y).inside ? 0.78 : 1.0;  // the frame in a darker wood
+    const double t = (0.30 + 0.28 * g) * (0.45 + 0.75 * diffuse) * hollow * stain + 0.04;
     return ramp_at(WOOD, t * 1.35);
 }
 

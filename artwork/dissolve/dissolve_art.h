@@ -51,6 +51,9 @@ inline constexpr Ramp DISSOLVE_RAMPS[] = {
                 {1, {62, 45, 26}}}}, 5},
 };
 
+// DISSOLVE_RAMPS in order.
+enum RampIndex { LEAF, TEAL, VIOLET, GOLD, WOOD, STONE, DUSK };
+
 constexpr Rgb ramp_colour(const Ramp& ramp, double t) {
     for (int i = 1; i < ramp.stop_count; ++i) {
         const RampStop& a = ramp.stops[static_cast<size_t>(i - 1)];

@@ -49,7 +49,7 @@ Rgb cartoon(double x, double y) {
 }
 
 struct Tessera {
-    double cx, cy;          // where its colour is taken
+    double cx, cy;          // its middle
     double edge;            // distance from the nearest joint (< 0 in the grout)
     double light;           // bevel: > 0 towards the upper left
     int id;
@@ -90,7 +90,22 @@ Rgb mosaic_colour(double x, double y) {
         // Grout: warm dark stone, a little uneven.
         return ramp_at(STONE, 0.22 + 0.1 * value_noise(x * 0.7, y * 0.7, 21));
     }
-    const Rgb base = cartoon(t.cx, t.cy);
+    // A stone takes the colour most of it lies in: of five points across it,
+    // the one nearest their mean.
+    const double k = 0.3 * TILE;
+    const Rgb picks[5] = {cartoon(t.cx, t.cy), cartoon(t.cx - k, t.cy - k), cartoon(t.cx + k, t.cy - k),
+                          cartoon(t.cx - k, t.cy + k), cartoon(t.cx + k, t.cy + k)};
+    Rgb m{0, 0, 0};
+    for (const Rgb& p : picks) m = {m.r + p.r / 5, m.g + p.g / 5, m.b + p.b / 5};
+    Rgb base = picks[0];
+    double best = 1e9;
+    for (const Rgb& p : picks) {
+        const double d = (p.r - m.r) * (p.r - m.r) + (p.g - m.g) * (p.g - m.g) + (p.b - m.b) * (p.b - m.b);
+        if (d < best - 1e-9) {
+            best = d;
+            base = p;
+        }
+    }
     // Each stone a touch lighter or darker, its edges catching the light.
     const double jitter = 0.86 + 0.22 * hash2(t.id, 3, 13);
     const double bevel = 1 + 0.16 * std::clamp(t.light, -1.0, 1.0) - (t.edge < 0.6 ? 0.12 : 0.0);

@@ -62,7 +62,6 @@ Rgb mix(Rgb a, Rgb b, double t);
 Rgb scale(Rgb a, double k);
 // Colour at t (0..1) of ramp `index` of DISSOLVE_RAMPS.
 Rgb ramp_at(int index, double t);
-enum RampIndex { LEAF, TEAL, VIOLET, GOLD, WOOD, STONE, DUSK };
 
 // The nearest palette entry, weighing green most as the eye does.
 uint8_t nearest_entry(Rgb c);
