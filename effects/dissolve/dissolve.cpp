@@ -58,16 +58,20 @@ void draw_wave_mesh(const WaveMesh& mesh, uint8_t* render_buffer, const uint8_t*
     }
 }
 
-void advance_dissolve_frame(DissolveState& state, const DissolvePhase& phase, uint8_t* texture, const uint8_t* source) {
-    if (phase.texture) {
-        dissolve_texels(texture, source, state.position);
-        state.wave.step_x = step_toward(state.wave.step_x, phase.target_step_x);
-        state.wave.step_y = step_toward(state.wave.step_y, phase.target_step_y);
-    }
-    build_wave_mesh(state.wave, state.mesh);
+void step_dissolve_phase(DissolveState& state, const DissolvePhase& phase, uint8_t* texture, const uint8_t* source) {
+    if (!phase.texture) return;
+    dissolve_texels(texture, source, state.position);
+    state.wave.step_x = step_toward(state.wave.step_x, phase.target_step_x);
+    state.wave.step_y = step_toward(state.wave.step_y, phase.target_step_y);
 }
 
+// Read in place: the palette and the texels lie inside each record's room.
+static_assert(TEXTURE_TEXELS_OFFSET + TEXTURE_TEXELS <= DISSOLVE_TEXTURE_1.room);
+static_assert(DISSOLVE_TEXTURE_1.room == DISSOLVE_TEXTURE_2.room && DISSOLVE_TEXTURE_2.room == DISSOLVE_TEXTURE_3.room);
+static_assert(TEXTURE_PALETTE_OFFSET + 768 <= TEXTURE_TEXELS_OFFSET);
+
 void run_texture_dissolve(Demo& demo) {
+    Host& host = demo.host;
     clear_screen_and_render_buffer(demo);
     // The first texture's palette serves all three.
     set_palette(demo, 0, 256, texture_palette(demo, DISSOLVE_TEXTURE_1));
@@ -77,14 +81,17 @@ void run_texture_dissolve(Demo& demo) {
     for (const DissolvePhase& phase : DISSOLVE_PHASES) {
         const uint8_t* source = phase.texture ? texture_texels(demo, *phase.texture) : nullptr;
         state.position = 0;
-        int frame = 0;
-        // One step a pass, no catch-up; the keyboard port is read after every
-        // frame but the phase's last, so a held Escape ends each phase at once.
-        run_passes(
-            demo, Steps::One, [&] { present_and_clear(demo); },
-            [&] { advance_dissolve_frame(state, phase, demo.texture_buffer, source); },
-            [&] { draw_wave_mesh(state.mesh, demo.render_buffer, demo.texture_buffer); },
-            [&] { return ++frame == phase.frames || escape_on_port(demo); });
+        // One step a frame whatever the retraces say: no catch-up. The
+        // keyboard port is read after every frame but the phase's last, so a
+        // held Escape ends each phase after its first frame.
+        for (int frame = 1; frame <= phase.frames; ++frame) {
+            step_dissolve_phase(state, phase, demo.texture_buffer, source);
+            host.wait_for_retrace();
+            present_and_clear(demo);
+            build_wave_mesh(state.wave, state.mesh);
+            draw_wave_mesh(state.mesh, demo.render_buffer, demo.texture_buffer);
+            if (frame < phase.frames && escape_on_port(demo)) break;
+        }
     }
     // No seek, no release, no fade; last_key is left for the greetings.
 }

@@ -104,8 +104,8 @@ void build_wave_mesh(WaveState& wave, WaveMesh& mesh);
 // left) before T2 (upper right), 10 texels across and 16 down per cell.
 void draw_wave_mesh(const WaveMesh& mesh, uint8_t* render_buffer, const uint8_t* texture);
 
-// The steps of one frame before it is drawn: the phase's texel copies (from
-// `source`, when the phase has one), the wave steps, the mesh.
-void advance_dissolve_frame(DissolveState& state, const DissolvePhase& phase, uint8_t* texture, const uint8_t* source);
+// A phase's own steps, made before each of its frames waits for the retrace:
+// the texel copies from `source` and the wave steps (none in the first phase).
+void step_dissolve_phase(DissolveState& state, const DissolvePhase& phase, uint8_t* texture, const uint8_t* source);
 
 void run_texture_dissolve(Demo& demo);

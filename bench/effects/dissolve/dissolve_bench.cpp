@@ -24,7 +24,8 @@ void BM_dissolve_frame(benchmark::State& state) {
     const DissolvePhase& phase = DISSOLVE_PHASES[1];  // copies and wave steps
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        advance_dissolve_frame(dissolve, phase, texture.data(), source.data());
+        step_dissolve_phase(dissolve, phase, texture.data(), source.data());
+        build_wave_mesh(dissolve.wave, dissolve.mesh);
         draw_wave_mesh(dissolve.mesh, render.data(), texture.data());
         copy_and_clear(screen.data(), render.data());
         benchmark::ClobberMemory();

@@ -72,7 +72,8 @@ PhaseRun run_phases(const std::array<int, 3>& frames) {
     for (size_t p = 0; p < DISSOLVE_PHASES.size(); ++p) {
         state.position = 0;
         for (int f = 0; f < frames[p]; ++f) {
-            advance_dissolve_frame(state, DISSOLVE_PHASES[p], texture.data(), source.data());
+            step_dissolve_phase(state, DISSOLVE_PHASES[p], texture.data(), source.data());
+            build_wave_mesh(state.wave, state.mesh);
             run.after.push_back(state.wave);
             run.meshes.push_back(state.mesh);
         }
@@ -313,13 +314,14 @@ TEST(TextureDissolve, EachPhaseDissolvesFullyAfter109Frames) {
     };
     r.run();
     ASSERT_EQ(texels.size(), 500u);
-    // Wait k + 1 of a phase sees its first k frames' copies.
+    // A frame's copies come before its wait: wait k of a phase sees k frames'.
     EXPECT_EQ(texels[99], (std::array<int, 4>{0, 65536, 0, 0}));
-    EXPECT_EQ(texels[100 + 108], (std::array<int, 4>{0, 520, 65016, 0}));
-    EXPECT_EQ(texels[100 + 109], (std::array<int, 4>{0, 0, 65536, 0}));
-    EXPECT_EQ(texels[300], (std::array<int, 4>{0, 0, 65536, 0}));
-    EXPECT_EQ(texels[300 + 108], (std::array<int, 4>{0, 0, 520, 65016}));
-    EXPECT_EQ(texels[300 + 109], (std::array<int, 4>{0, 0, 0, 65536}));
+    EXPECT_EQ(texels[100], (std::array<int, 4>{0, 65536 - 602, 602, 0}));
+    EXPECT_EQ(texels[100 + 107], (std::array<int, 4>{0, 520, 65016, 0}));
+    EXPECT_EQ(texels[100 + 108], (std::array<int, 4>{0, 0, 65536, 0}));
+    EXPECT_EQ(texels[299], (std::array<int, 4>{0, 0, 65536, 0}));
+    EXPECT_EQ(texels[300 + 107], (std::array<int, 4>{0, 0, 520, 65016}));
+    EXPECT_EQ(texels[300 + 108], (std::array<int, 4>{0, 0, 0, 65536}));
 }
 
 struct EscapeCase {
@@ -359,7 +361,7 @@ TEST(TextureDissolve, EscapeHeldRunsOneFrameOfEachPhase) {
     r.run();
     // Three frames drawn, the first two shown (after the black one).
     EXPECT_EQ(r.waits, 3u);
-    EXPECT_EQ(of_texture_2, (std::vector<int>{0, 0, 602}));
+    EXPECT_EQ(of_texture_2, (std::vector<int>{0, 602, 0}));  // phase 3's copies land on the same texels
     EXPECT_EQ(r.count_in_texture(3), 602);
     EXPECT_EQ(r.count_in_texture(1), 65536 - 602);
     // The screen keeps phase 2's frame, drawn over its first copies.
