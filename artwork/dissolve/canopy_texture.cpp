@@ -76,11 +76,13 @@ void draw_leaf(Canvas& canvas, const Leaf& leaf) {
     const double ca = std::cos(leaf.angle), sa = std::sin(leaf.angle);
     const double r = std::hypot(leaf.x, leaf.y);
     // Light comes through from the gap: leaves near it glow, far out they are dark.
-    const double through = std::clamp(1 - (r - GAP_RADIUS * 0.7) / 70, 0.0, 1.0);
+    const double through = std::clamp(1 - (r - GAP_RADIUS * 0.7) / 80, 0.0, 1.0);
     const double tint = hash2(leaf.seed, 1, 41);
     const Rgb shadow = mix(ramp_at(TEAL, 0.08 + 0.1 * leaf.depth), ramp_at(LEAF, 0.12 + 0.12 * leaf.depth), leaf.depth);
-    const Rgb lit = mix(ramp_at(LEAF, 0.55 + 0.25 * tint), ramp_at(TEAL, 0.6), 0.25 * (1 - tint));
-    const Rgb body = mix(shadow, lit, std::pow(through, 1.4) * (0.45 + 0.55 * leaf.depth));
+    const Rgb lit = mix(ramp_at(LEAF, 0.6 + 0.3 * tint), ramp_at(TEAL, 0.62), 0.25 * (1 - tint));
+    Rgb body = mix(shadow, lit, std::pow(through, 1.3) * (0.45 + 0.55 * leaf.depth));
+    // The far layers sink into the violet mist of the dusk.
+    body = mix(body, ramp_at(VIOLET, 0.3), 0.35 * std::max(0.0, 0.35 - leaf.depth) / 0.35);
     // Towards the gap (the light), the rim catches gold.
     const double toward_x = -leaf.x / std::max(r, 1.0), toward_y = -leaf.y / std::max(r, 1.0);
     canvas.over(leaf.x, leaf.y, leaf.half_length + 1, [&](double x, double y, Rgb& c) {
@@ -93,7 +95,7 @@ void draw_leaf(Canvas& canvas, const Leaf& leaf) {
         if (std::abs(across) < 0.45) k = scale(k, 0.7);                     // midrib
         else if (veins < 0.12 && s > 0.2) k = scale(k, 0.9);                // side veins
         const double facing = (dx * toward_x + dy * toward_y) / leaf.half_length;
-        if (s < 0.28 && facing > 0.1) k = mix(k, ramp_at(GOLD, 0.7), 0.55 * through * (1 - s / 0.28));
+        if (s < 0.35 && facing > 0.05) k = mix(k, ramp_at(GOLD, 0.75), 0.8 * through * (1 - s / 0.35));
         c = k;
     });
 }

@@ -18,6 +18,7 @@ enum class Finish { Wood, Gilt };
 struct Relief {
     double height;  // 0 deepest .. 1 highest
     Finish finish;
+    double stain = 1.0;  // the wood's shade: the frame darker, the leaves paler
 };
 
 double smooth(double e0, double e1, double x) {
@@ -34,7 +35,7 @@ Relief relief(double x, double y) {
         // The frame stands proud with a rounded inner edge; lozenges sunk in it.
         double h = 0.55 + 0.3 * smooth(0, 4, f.depth);
         if (f.lozenge < LOZENGE_SIZE) h -= 0.3 * smooth(LOZENGE_SIZE, 2.0, f.lozenge);
-        return {h, Finish::Wood};
+        return {h, Finish::Wood, 0.78};
     }
     if (r < SUN_RADIUS) {
         double h = 0.55 + 0.45 * std::sqrt(1 - (r / SUN_RADIUS) * (r / SUN_RADIUS));
@@ -52,7 +53,7 @@ Relief relief(double x, double y) {
     if (r < WREATH_OUTER) {
         if (const LeafPoint leaf = wreath_leaf_at(x, y); leaf.shape > 0) {
             const double rib = 0.12 * std::max(0.0, 1 - std::abs(leaf.across) / 0.8);
-            return {0.15 + 0.5 * std::sqrt(leaf.shape) - rib, Finish::Wood};
+            return {0.15 + 0.5 * std::sqrt(leaf.shape) - rib, Finish::Wood, 1.3};
         }
         return {0.12, Finish::Wood};
     }
@@ -64,10 +65,11 @@ Relief relief(double x, double y) {
 // Horizontal grain: warped growth rings and fine fibres.
 double grain(double x, double y) {
     const double warp = 5.0 * fbm(x * 0.015, y * 0.04, 31, 4);
-    const double rings = y * 0.32 + warp + 0.6 * std::sin(x * 0.02);
+    // Wide, soft rings: the sheet shows the texture squeezed to 5/8 in height.
+    const double rings = y * 0.2 + warp + 0.6 * std::sin(x * 0.02);
     const double band = 0.5 + 0.5 * std::sin(rings * 2 * PI * 0.5);
-    const double fibre = value_noise(x * 0.08, y * 1.3, 37);
-    return 0.65 * std::pow(band, 3.0) + 0.35 * fibre;
+    const double fibre = value_noise(x * 0.08, y * 0.9, 37);
+    return 0.65 * band * band + 0.35 * fibre;
 }
 
 Rgb carved_colour(double x, double y) {
@@ -90,8 +92,7 @@ Rgb carved_colour(double x, double y) {
         return ramp_at(GOLD, t);
     }
     const double g = grain(x, y);
-    const double stain = frame_at(x, y).inside ? 0.78 : 1.0;  // the frame in a darker wood
-    const double t = (0.30 + 0.28 * g) * (0.45 + 0.75 * diffuse) * hollow * stain + 0.04;
+    const double t = (0.30 + 0.28 * g) * (0.45 + 0.75 * diffuse) * hollow * c.stain + 0.04;
     return ramp_at(WOOD, t * 1.35);
 }
 
