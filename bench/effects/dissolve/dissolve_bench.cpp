@@ -2,11 +2,9 @@
 // triangles, the present) as a share of the retrace interval; goal: at most 1 %.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstring>
 #include <vector>
 
-#include "core/timing.h"
+#include "bench/retrace_percent.h"
 #include "driver/screen.h"
 #include "effects/dissolve/dissolve.h"
 
@@ -22,7 +20,7 @@ void BM_dissolve_frame(benchmark::State& state) {
     std::vector<uint8_t> render(SCREEN_BYTES, 0), screen(SCREEN_BYTES, 0);
     DissolveState dissolve;
     const DissolvePhase& phase = DISSOLVE_PHASES[1];  // copies and wave steps
-    const auto start = std::chrono::steady_clock::now();
+    const RetracePercent timing;
     for (auto _ : state) {
         step_dissolve_phase(dissolve, phase, texture.data(), source.data());
         build_wave_mesh(dissolve.wave, dissolve.mesh);
@@ -30,9 +28,7 @@ void BM_dissolve_frame(benchmark::State& state) {
         copy_and_clear(screen.data(), render.data());
         benchmark::ClobberMemory();
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.counters["retrace_percent"] =
-        100.0 * elapsed.count() / static_cast<double>(state.iterations()) / RETRACE_SECONDS;
+    timing.report(state);
 }
 BENCHMARK(BM_dissolve_frame);
 

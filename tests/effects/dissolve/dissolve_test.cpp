@@ -216,29 +216,29 @@ std::vector<uint8_t> flat_texture_image() {
     return image;
 }
 
+HostOptions dissolve_options(std::vector<KeyEvent> keys, const std::string& trace_file) {
+    HostOptions o = test_options();
+    o.key_events = std::move(keys);
+    o.trace_file = trace_file;
+    return o;
+}
+
 // The effect alone on a fresh host, with the program-wide buffers as
 // start-up takes them and a trace of its own.
 struct DissolveRun {
-    explicit DissolveRun(std::vector<uint8_t> resource, std::vector<KeyEvent> keys = {}, const std::string& name = "dissolve")
-        : image(std::move(resource)), host(options(std::move(keys), name)), demo(host) {
+    explicit DissolveRun(std::vector<uint8_t> resource, std::vector<KeyEvent> keys = {},
+                         const std::string& name = "dissolve")
+        : trace_file(temp_dir(name) + "/trace.txt"),
+          image(std::move(resource)),
+          setup(dissolve_options(std::move(keys), trace_file)),
+          host(setup.host),
+          demo(setup.demo) {
         host.install_retrace_timer(1);
         host.install_keyboard_handler(1);
         demo.resource_image = image.data();
         demo.resource_size = static_cast<uint32_t>(image.size());
-        demo.picture_buffer = host.allocate_block(SCREEN_BYTES).address;
-        demo.texture_block = host.allocate_block(131072).address;
-        demo.texture_buffer = align_texture_buffer(demo.texture_block);
-        demo.render_buffer = host.allocate_block(SCREEN_BYTES).address;
         std::memset(demo.render_buffer, UNTOUCHED, SCREEN_BYTES);
         std::memset(host.screen(), UNTOUCHED, SCREEN_BYTES);
-    }
-
-    HostOptions options(std::vector<KeyEvent> keys, const std::string& name) {
-        HostOptions o = test_options();
-        o.key_events = std::move(keys);
-        trace_file = temp_dir(name) + "/trace.txt";
-        o.trace_file = trace_file;
-        return o;
     }
 
     // Runs the effect; returns the events it traced.
@@ -248,15 +248,15 @@ struct DissolveRun {
         host.last_key = 77;
         run_texture_dissolve(demo);
         waits = host.retrace_count();
-        std::vector<std::string> events;
         std::fflush(nullptr);
         const std::vector<std::string> lines = read_lines(trace_file);
+        std::vector<std::string> events;
         for (size_t i = before; i < lines.size(); ++i) events.push_back(lines[i].substr(lines[i].find(' ') + 1));
         return events;
     }
 
-    int count_in_screen(uint8_t value) const {
-        const uint8_t* s = const_cast<WatchingHost&>(host).screen();
+    int count_in_screen(uint8_t value) {
+        const uint8_t* s = host.screen();
         return static_cast<int>(std::count(s, s + SCREEN_BYTES, value));
     }
     int count_in_texture(uint8_t value) const {
@@ -265,8 +265,9 @@ struct DissolveRun {
 
     std::string trace_file;
     std::vector<uint8_t> image;
-    WatchingHost host;
-    Demo demo;
+    TestDemoOn<WatchingHost> setup;
+    WatchingHost& host;
+    Demo& demo;
     uint64_t waits = 0;
 };
 
