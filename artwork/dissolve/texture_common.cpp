@@ -84,9 +84,19 @@ Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.
 
 Rgb scale(Rgb a, double k) { return {a.r * k, a.g * k, a.b * k}; }
 
-Rgb ramp_at(int index, double t) { return ramp_colour(DISSOLVE_RAMPS[index], std::clamp(t, 0.0, 1.0)); }
+Rgb ramp_at(int index, double t) {
+    const std::span<const KeyColour> keys = DISSOLVE_RAMPS[index].keys;
+    const double pos = std::clamp(t, 0.0, 1.0) * static_cast<double>(keys.size() - 1);
+    const size_t seg = std::min(static_cast<size_t>(pos), keys.size() - 2);
+    const double f = pos - static_cast<double>(seg);
+    const KeyColour a = keys[seg], b = keys[seg + 1];
+    return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f};
+}
+
 
 namespace {
+
+uint8_t component(double c) { return static_cast<uint8_t>(c < 0 ? 0 : c > 63 ? 63 : c + 0.5); }
 
 // Colours quantised to 6 bits a component, looked up once each.
 class NearestTable {

@@ -11,6 +11,10 @@
 
 namespace dissolve_art {
 
+struct Rgb {
+    double r, g, b;  // 6-bit scale, 0..63
+};
+
 constexpr double PI = 3.14159265358979323846;
 
 // The emblem, in picture units round the centre of the visible window.
@@ -60,7 +64,8 @@ double fbm(double x, double y, int seed, int octaves);
 
 Rgb mix(Rgb a, Rgb b, double t);
 Rgb scale(Rgb a, double k);
-// Colour at t (0..1) of ramp `index` of DISSOLVE_RAMPS.
+// Colour at t (0..1) along the key colours of ramp `index` of DISSOLVE_RAMPS,
+// unrounded (the palette holds it rounded at its entries).
 Rgb ramp_at(int index, double t);
 
 // The nearest palette entry, weighing green most as the eye does.

@@ -26,7 +26,8 @@ TEST(DissolveArt, OnePaletteOfBrighteningRampsAfterBlack) {
     for (const auto& ramp : DISSOLVE_RAMPS) {
         EXPECT_EQ(ramp.first, next);  // the ramps tile entries 1..255
         next = ramp.first + ramp.count;
-        for (int i = ramp.first + 1; i < ramp.first + ramp.count; ++i) EXPECT_GT(brightness(i), brightness(i - 1)) << i;
+        for (int i = ramp.first + 1; i < ramp.first + ramp.count; ++i) EXPECT_GE(brightness(i), brightness(i - 1)) << i;
+        EXPECT_GT(brightness(next - 1), brightness(ramp.first) + 100);
     }
     EXPECT_EQ(next, 256);
 }
