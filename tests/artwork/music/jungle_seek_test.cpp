@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/sequence.h"
+#include "core/timing.h"
+#include "effects/greetings/greetings.h"
 #include "host/virtual/seek_probe.h"
 #include "tests/support.h"
 
@@ -19,6 +22,7 @@ struct ShowProbe : SeekProbeHost {
 
 struct ProbedShow {
     int code = -1;
+    std::vector<TraceLine> trace;
     std::vector<SeekRecord> seeks;
     double left_db = 0.0, right_db = 0.0;
 };
@@ -39,6 +43,7 @@ const ProbedShow& probed_show() {
                                                                p.right_db = 10.0 * std::log10(r);
                                                            });
         p.code = show.code;
+        p.trace = show.trace;
         return p;
     }();
     return result;
@@ -88,6 +93,46 @@ TEST(JungleSeeks, EveryCutOfTheShowIsComposedFor) {
             EXPECT_LE(s.ring_db, s.after_db - 30.0) << "old voices ring over the new order";
         }
     }
+}
+
+// Each segment begins in the section composed for it (a seek still waiting
+// for its row step counts as its order), and the music leaves the greetings'
+// pebble a short recession after the scroll before the closing chord.
+TEST(JungleSeeks, EverySegmentBeginsInItsSection) {
+    const ProbedShow& show = probed_show();
+    ASSERT_EQ(show.code, 0);
+    struct Segment {
+        const char* effect;
+        int first_order, last_order;
+    };
+    const Segment segments[] = {
+        {"run_title_sequence", 0, 0},  {"run_insect_effect", 3, 3},   {"run_cloud_flight", 7, 7},
+        {"run_water_effect", 11, 11},  {"run_bobs_effect", 15, 15},   {"run_texture_dissolve", 24, 24},
+        {"run_greetings_effect", 26, 26},
+    };
+    uint64_t greetings = 0, fade = 0;
+    size_t seen = 0;
+    for (const TraceLine& line : show.trace) {
+        std::istringstream in(line.event);
+        std::string event, name;
+        int order = 0, row = 0;
+        in >> event;
+        if (event == "volume" && greetings && !fade) fade = line.retrace;
+        if (event != "effect") continue;
+        in >> name >> order >> row;
+        if (row == 64) ++order;  // the seek lands at the next row step
+        ASSERT_LT(seen, std::size(segments));
+        const Segment& s = segments[seen++];
+        EXPECT_EQ(name, s.effect);
+        EXPECT_GE(order, s.first_order) << name;
+        EXPECT_LE(order, s.last_order) << name;
+        if (name == "run_greetings_effect") greetings = line.retrace;
+    }
+    EXPECT_EQ(seen, std::size(segments));
+    // The scroll: one wait, then a text row every two retraces.
+    const double recession = double(fade) - double(greetings + 1 + 2 * GREETINGS_SCROLL_STEPS);
+    EXPECT_GE(recession / RETRACES_PER_SECOND, 2.0);
+    EXPECT_LE(recession / RETRACES_PER_SECOND, 4.0);
 }
 
 TEST(JungleSeeks, TheShowSoundsAsLoudOnTheLeftAsOnTheRight) {
