@@ -617,15 +617,15 @@ void add_song(Module& m) {
     song.push_back(intro_bells());                              // 1
     song.push_back(title_build());                              // 2
     song.push_back(drop());                                     // 3
-    song.push_back(groove_hook(Y, Hook::Y_HOOK, true, false));       // 4
-    song.push_back(groove_hook(X, Hook::X_HOOK, false, false));      // 5
+    song.push_back(groove_hook(Y, Hook::Y_HOOK, true, false));  // 4
+    song.push_back(groove_hook(X, Hook::X_HOOK, false, false)); // 5
     song.push_back(groove_hook(Y, Hook::Z_OVER_Y, true, true)); // 6
     song.back().rows = 63;  // order 7's breath row ends its last bar
     song.push_back(clouds());                                   // 7
     song.push_back(full_on(X, Hook::W_OVER_X));                 // 8
     song.back().control(0, SPEED_TEMPO, TEMPO);
-    song.push_back(full_on(Y, Hook::Y_HOOK));                        // 9
-    song.push_back(groove_hook(X, Hook::X_HOOK, false, true));       // 10
+    song.push_back(full_on(Y, Hook::Y_HOOK));                   // 9
+    song.push_back(groove_hook(X, Hook::X_HOOK, false, true));  // 10
     for (int i = 0; i < 4; ++i) song.push_back(water(i % 2 ? Y : X, i));  // 11-14
     // The flight jumps here from the clouds' slower tempo: the tempo back,
     // and the drum still sounding there ended.
@@ -638,8 +638,8 @@ void add_song(Module& m) {
     song.push_back(far_away());                                 // 19
     song.push_back(come_back());                                // 20
     song.push_back(drift());                                    // 21
-    song.push_back(groove_hook(X, Hook::X_HOOK, false, false));      // 22
-    song.push_back(groove_hook(Y, Hook::Y_HOOK, false, true));       // 23
+    song.push_back(groove_hook(X, Hook::X_HOOK, false, false)); // 22
+    song.push_back(groove_hook(Y, Hook::Y_HOOK, false, true));  // 23
     song.back().rows = 63;  // order 24's breath row ends its last bar
     // The bobs end on reaching order 24 and seek it: its row 0 is a breath.
     song.push_back(delayed(dissolve(AM, false), 1));            // 24
@@ -654,7 +654,7 @@ void add_song(Module& m) {
         if (!last) song.push_back(answer ? greetings(cycle[2], {ANSWER_3}, 0, true) : greetings(cycle[2], {GREET_3}, 2, phrase > 0));
         song.push_back(greetings_fill(cycle[3], phrase % 2 == 1));
     }
-    song.push_back(final_chord());  // 42
+    song.push_back(final_chord());                              // 42
     if (song.size() != 43) throw std::logic_error("the song has 43 orders");
 
     // Where the drums are sparse, the pads go left beside the bells and

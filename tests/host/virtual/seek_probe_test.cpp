@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "artwork/music/mod_writer.h"
+#include "tests/host/test_module.h"
 #include "tests/support.h"
 
 namespace {
@@ -15,22 +16,14 @@ namespace {
 // it only as a voice carried over a cut. Row 0 of order 1 strikes a short
 // burst on channel 1.
 std::vector<uint8_t> ringing_module() {
-    Module m;
+    Module m = test_module(5);
     m.title = "probe";
-    ModSample& s = m.samples[0];
-    s.name = "square";
-    s.data.resize(64);
-    for (size_t i = 0; i < s.data.size(); ++i) s.data[i] = static_cast<int8_t>(i < 32 ? 90 : -90);
-    s.loop_length = 64;
     ModSample& burst = m.samples[1];
     burst.name = "burst";
     burst.data.assign(400, 0);
     for (size_t i = 2; i < burst.data.size(); ++i) burst.data[i] = static_cast<int8_t>(i % 32 < 16 ? 100 : -100);
-    m.patterns.resize(5);
     m.patterns[1][0][1] = {2, mod_period(12), 0, 0};
-    m.patterns[0][0][0] = {1, mod_period(12), 0, 0};
     m.patterns[4][0][0] = {0, 0, 0x0E, 0xC0};
-    for (uint8_t i = 0; i < 5; ++i) m.orders.push_back(i);
     return write_module(m);
 }
 
