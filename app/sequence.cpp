@@ -3,6 +3,7 @@
 #include "effects/bobs/bobs.h"
 #include "effects/clouds/cloud_field.h"
 #include "effects/clouds/clouds.h"
+#include "effects/dissolve/dissolve.h"
 #include "effects/greetings/greetings.h"
 #include "effects/insect/insect.h"
 #include "effects/title/title.h"
@@ -16,6 +17,7 @@ constexpr EffectEntry SEQUENCE[] = {
     {"run_cloud_flight", run_cloud_flight},
     {"run_water_effect", run_water_effect},
     {"run_bobs_effect", run_bobs_effect},
+    {"run_texture_dissolve", run_texture_dissolve},
     {"run_greetings_effect", run_greetings_effect},
 };
 

@@ -40,6 +40,7 @@ protected:
         rendered_ = now_;
         render_until(now_);
     }
+    void end_music() override;
     void finish() override;
 
 private:
