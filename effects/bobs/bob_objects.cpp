@@ -103,15 +103,13 @@ constexpr V3 on_face(double x, double y, double lift) {
 
 constexpr std::array<ObjectPoint, BOB_FIGURE_POINTS> make_figure() {
     FigureBuilder f;
-    // The eyes: a tight cluster each, whose nine dots pile up into a glowing
-    // pupil, inside the ring of its socket.
+    // The eyes: each a tight column of sixteen dots looking out, four slices
+    // of four, which pile up into a glowing pupil when the face turns to
+    // the viewer, inside the ring of its socket.
     for (int side = -1; side <= 1; side += 2) {
-        const V3 eye = on_face(side * 100.0, -55, -12);
-        for (int dz = -1; dz <= 1; dz += 2)
-            for (int dy = -1; dy <= 1; dy += 2)
-                for (int dx = -1; dx <= 1; dx += 2) f.add(eye + V3{13.0 * dx, 13.0 * dy, 13.0 * dz});
-        f.add(eye + V3{0, 0, -24});
-        f.arc(eye + V3{0, 0, -10}, {62, 0, 0}, {0, 50, 0}, 14, 0, 1);
+        const V3 eye = on_face(side * 100.0, -55, -30);
+        for (int k = 0; k < 4; ++k) f.arc(eye + V3{0, 0, 22.0 * k}, {15, 0, 0}, {0, 15, 0}, 4, k % 2 / 8.0, 1 + k % 2 / 8.0);
+        f.arc(eye + V3{0, 0, 10}, {62, 0, 0}, {0, 50, 0}, 14, 0, 1);
     }
     // The muzzle below them, nostrils and a wide mouth.
     f.add(on_face(-24, 80, 30));
@@ -127,8 +125,8 @@ constexpr std::array<ObjectPoint, BOB_FIGURE_POINTS> make_figure() {
     }
     // The rim of the face: two brows dipping between the eyes, cheeks, a
     // broad jaw, traced round from the top.
-    for (int i = 0; i < 44; ++i) {
-        const double t = 2 * PI * i / 44 - PI;
+    for (int i = 0; i < 42; ++i) {
+        const double t = 2 * PI * i / 42 - PI;
         const double top = t / 0.32;
         const double r = 252 + 22 * cosine(2 * t) - 58 / (1 + top * top);
         f.add(on_face(r * sine(t), 25 - r * cosine(t), -6));
@@ -138,8 +136,8 @@ constexpr std::array<ObjectPoint, BOB_FIGURE_POINTS> make_figure() {
         f.arc({side * 318.0, -10, 70}, {0, 78, 0}, {side * 20.0, 0, -55}, 9, 0.12, 0.88);
     // The skull, from the crown over the back down to the nape, and round
     // the back from ear to ear.
-    f.arc(HEAD_CENTRE, {0, -HEAD_RADIUS, 0}, {0, 0, HEAD_RADIUS}, 8, 0.02, 0.38);
-    f.arc(HEAD_CENTRE, {HEAD_RADIUS, 0, 0}, {0, 0, HEAD_RADIUS}, 7, 0.08, 0.42);
+    f.arc(HEAD_CENTRE, {0, -HEAD_RADIUS, 0}, {0, 0, HEAD_RADIUS}, 6, 0.03, 0.37);
+    f.arc(HEAD_CENTRE, {HEAD_RADIUS, 0, 0}, {0, 0, HEAD_RADIUS}, 6, 0.09, 0.41);
 
     // The free arm reaches out to the viewer, below the face, and opens its
     // hand: four fingers and a thumb.
@@ -154,14 +152,14 @@ constexpr std::array<ObjectPoint, BOB_FIGURE_POINTS> make_figure() {
     f.add({-350, 210, -1430});
 
     // The body hanging below the head, slice after slice from the shoulders.
-    for (int i = 0; i < 5; ++i) {
-        const double y = 360 + 150.0 * i;
-        const double rx = 175 + 25 * sine(PI * i / 4), rz = 125 + 20 * sine(PI * i / 4);
+    for (int i = 0; i < 4; ++i) {
+        const double y = 380 + 190.0 * i;
+        const double rx = 175 + 25 * sine(PI * i / 3), rz = 125 + 20 * sine(PI * i / 3);
         f.arc({0, y, 60}, {rx, 0, 0}, {0, 0, rz}, 6, (i % 2) / 12.0, 1 + (i % 2) / 12.0);
     }
     // The legs drawn up, knees forward, each with a foot.
     for (int side = -1; side <= 1; side += 2) {
-        add_limb(f, {side * 120.0, 980, 60}, {side * 360.0, 1060, -360}, {side * 300.0, 1380, -280}, 11, 28);
+        add_limb(f, {side * 120.0, 980, 60}, {side * 360.0, 1060, -360}, {side * 300.0, 1380, -280}, 10, 28);
         f.add({side * 330.0, 1420, -330});
         f.add({side * 290.0, 1448, -380});
     }
