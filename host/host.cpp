@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "core/timing.h"
 #include "host/cp437.h"
 #include "host/png.h"
 
@@ -121,12 +122,25 @@ uint32_t Host::wait_for_retrace() {
         returned_count_ = retrace_count_;
         return 1;
     }
-    const uint64_t ticks = retrace_count_ - returned_count_;
+    const uint64_t ticks = retrace_count_ - returned_count_ + retrace_credit_;
     returned_count_ = retrace_count_;
+    retrace_credit_ = 0;
     return static_cast<uint32_t>(std::max<uint64_t>(ticks, 1));
 }
 
 void Host::idle() { idle_step(); }
+
+void Host::skip_music(uint32_t retraces) {
+    const uint64_t samples =
+        uint64_t{retraces} * MusicPlayer::RATE * RETRACE_RATE_DENOMINATOR / RETRACE_RATE_NUMERATOR;
+    std::vector<int16_t> unheard(2 * MusicPlayer::MAX_TICK_FRAMES);
+    std::lock_guard<std::mutex> lock(music_mutex_);
+    for (uint64_t done = 0; done < samples;) {
+        const int frames = music_.render_tick(unheard.data());
+        if (frames <= 0) break;
+        done += static_cast<uint64_t>(frames);
+    }
+}
 
 void Host::init_sound(int, int) { *console_ << detect_sound() << "\n" << std::flush; }
 

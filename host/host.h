@@ -43,12 +43,18 @@ struct HostOptions {
     std::string exe_dir;
     bool fullscreen = false;
     int scale = 0;                 // 0 = largest integer scale that fits
+    std::string segment;           // "" = the whole show; else one segment's name
+    int record_width = 0;          // 0 = the recorder's default (an exact multiple of 320 × 200)
+    int record_height = 0;
+    bool record_lossless = false;  // --record without loss (320 × 200 unless a size is given)
     std::ostream* console = nullptr;  // defaults to std::cout
 };
 
 // Parses the host options; returns false (and fills error) on bad input.
-// `help` is set when --help was given.
+// `help` is set when --help was given, `version` when --version was.
 bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error, bool& help);
+bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error, bool& help,
+                        bool& version);
 std::string host_options_help();
 
 // The folder of the running executable (for the data lookup), "" if unknown.
@@ -85,6 +91,13 @@ public:
     // Between polls of a waiting loop: the real back end sleeps about 1 ms,
     // the virtual one advances its clock 1 ms.
     void idle();
+
+    // For playing one segment alone. The next wait_for_retrace reports
+    // `ticks` retraces more than have passed, as if the segments before had
+    // run; and the music moves on `retraces` retraces' worth of ticks at
+    // once, unheard (after a seek: where a segment begins inside its order).
+    void credit_retraces(uint32_t ticks) { retrace_credit_ += ticks; }
+    void skip_music(uint32_t retraces);
 
     // --- VGA ---
     uint8_t* screen() { return screen_.data(); }
@@ -147,6 +160,7 @@ private:
     uint8_t dac_[768] = {};
     uint64_t retrace_count_ = 0;
     uint64_t returned_count_ = 0;
+    uint64_t retrace_credit_ = 0;
     size_t next_key_event_ = 0;
     std::FILE* trace_ = nullptr;
     bool exiting_ = false;
