@@ -8,7 +8,7 @@
 namespace {
 
 std::unique_ptr<Host> make_recording_host(const HostOptions& options) {
-    auto recorder = std::make_unique<Recorder>(options.record_file);
+    auto recorder = std::make_unique<Recorder>(options.record_file, recorder_settings(options));
     std::ostream& console = options.console ? *options.console : std::cout;
     console << "Recording the show to " << recorder->description() << "\n" << std::flush;
     return std::make_unique<VirtualHost>(options, std::move(recorder));
