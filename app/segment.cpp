@@ -34,7 +34,6 @@ ShowClock rehearse_show_clock(const HostOptions& options) {
     run_demo(host, [&clock](Demo& demo) {
         // The cloud field costs no retraces on the virtual clock.
         run_title_sequence(demo, [](Demo&) {});
-        clock.insect_begin_retrace = demo.host.retrace_count();
         clock.insect_first_ticks = demo.host.wait_for_retrace();
         clock.insect_ticks = clock.insect_first_ticks;
         while (music_order(demo) != INSECT_END_ORDER) clock.insect_ticks += demo.host.wait_for_retrace();

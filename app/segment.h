@@ -8,10 +8,9 @@
 #include "app/sequence.h"
 
 // The show's clock up to the end of the insect fly-by, on the virtual clock:
-// when the insect begins, its first FrameTicks (every retrace since the title's fade) and
+// the insect's first FrameTicks (every retrace since the title's fade) and
 // the ticks it runs in all (they leave its last spin for the greetings).
 struct ShowClock {
-    uint64_t insect_begin_retrace = 0;  // the retrace count when the title hands over
     uint32_t insect_first_ticks = 1;
     uint64_t insect_ticks = 0;
 };

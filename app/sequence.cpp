@@ -17,7 +17,7 @@ namespace {
 // first pass catches up every retrace since the title's fade.
 void prepare_insect(Demo& demo, const HostOptions& options) {
     const ShowClock clock = rehearse_show_clock(options);
-    demo.host.skip_music(static_cast<uint32_t>(clock.insect_begin_retrace));
+    demo.host.skip_music_to_order(TITLE_END_ORDER);
     if (clock.insect_first_ticks > 1) demo.host.credit_retraces(clock.insect_first_ticks - 1);
 }
 

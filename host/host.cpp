@@ -130,6 +130,15 @@ uint32_t Host::wait_for_retrace() {
 
 void Host::idle() { idle_step(); }
 
+void Host::skip_music_to_order(int order) {
+    // Bounded: a song without that order would wrap round for ever.
+    constexpr int MAX_TICKS = 1 << 20;
+    std::vector<int16_t> unheard(2 * MusicPlayer::MAX_TICK_FRAMES);
+    std::lock_guard<std::mutex> lock(music_mutex_);
+    for (int ticks = 0; ticks < MAX_TICKS && music_.position().order != order; ++ticks)
+        if (music_.render_tick(unheard.data()) <= 0) break;
+}
+
 void Host::skip_music(uint32_t retraces) {
     const uint64_t samples =
         uint64_t{retraces} * MusicPlayer::RATE * RETRACE_RATE_DENOMINATOR / RETRACE_RATE_NUMERATOR;

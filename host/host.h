@@ -94,10 +94,13 @@ public:
 
     // For playing one segment alone. The next wait_for_retrace reports
     // `ticks` retraces more than have passed, as if the segments before had
-    // run; and the music moves on `retraces` retraces' worth of ticks at
-    // once, unheard (after a seek: where a segment begins inside its order).
+    // run. The music moves on at once, unheard: `retraces` retraces' worth
+    // of ticks (after a seek: where a segment begins inside its order), or
+    // up to the first tick of `order`, as playing on from where it is would
+    // reach it.
     void credit_retraces(uint32_t ticks) { retrace_credit_ += ticks; }
     void skip_music(uint32_t retraces);
+    void skip_music_to_order(int order);
 
     // --- VGA ---
     uint8_t* screen() { return screen_.data(); }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "driver/screen.h"
+#include "host/virtual/recorder.h"
 #include "tests/support.h"
 
 namespace {
@@ -128,6 +129,41 @@ TEST(SegmentNames, AreFoundInShowOrder) {
     }
     EXPECT_EQ(segment_names(), names);
     EXPECT_EQ(segment_names().rfind("title, insect, clouds, water", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The built program with one segment and the other options together, as a
+// user would run it: a video with one frame a retrace, the frames asked for,
+// the trace of that segment alone.
+TEST(SegmentProgram, RecordsFramesAndTracesOneSegment) {
+    const std::string dir = temp_dir("segment-program");
+    const std::string video = dir + "/clouds.mkv";
+    std::string console;
+    ASSERT_TRUE(run_program({DEMO_EXECUTABLE, "--segment", "clouds", "--record", video, "--record-size", "640x400",
+                             "--frames", dir + "/frames:1-3", "--trace", dir + "/trace.txt", "--data", DEMO_BUILD_DIR},
+                            &console))
+        << console;
+    const std::vector<TraceLine> trace = read_trace(dir + "/trace.txt");
+    ASSERT_FALSE(trace.empty());
+    std::vector<std::string> effects;
+    for (const TraceLine& line : trace)
+        if (line.event.rfind("effect ", 0) == 0) effects.push_back(line.event);
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0].rfind("effect run_cloud_flight 7 ", 0), 0u) << effects[0];
+    EXPECT_EQ(trace.back().event, "exit 0");
+    for (const char* frame : {"000001.png", "000002.png", "000003.png"})
+        EXPECT_TRUE(std::filesystem::exists(dir + "/frames/" + frame)) << frame;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/frames/000004.png"));
+
+    if (find_program("ffprobe").empty()) GTEST_SKIP() << "no ffmpeg: the recording is a WAV and PNG frames";
+    std::string out;
+    ASSERT_TRUE(run_program({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
+                             "stream=width,height,nb_read_frames", "-of", "default=noprint_wrappers=1", video},
+                            &out));
+    EXPECT_EQ(out, "width=640\nheight=400\nnb_read_frames=" + std::to_string(trace.back().retrace + 1) + "\n");
 }
 
 }  // namespace
