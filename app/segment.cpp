@@ -2,12 +2,13 @@
 
 #include <ostream>
 #include <streambuf>
+#include <vector>
 
 #include "driver/pass.h"
 #include "driver/screen.h"
-#include "driver/title.h"
+#include "effects/insect/insect.h"
+#include "effects/title/title.h"
 #include "host/virtual/virtual_host.h"
-#include "polygon/polygon.h"
 
 namespace {
 
@@ -63,10 +64,11 @@ int run_segment(Host& host, const Segment& segment, const HostOptions& options) 
         // Blocks are freed last-first: the WorkArena goes before a later
         // segment takes its own, as in the show.
         if (index > arena_owner) host.free_last_block();
-        if (index > 0) host.set_music_volume(TITLE_END_VOLUME);
-        if (segment.begin_order >= 0) {
-            host.seek_music(segment.begin_order, 0);
-            if (segment.lead_in > 0) host.skip_music(segment.lead_in);
+        if (index > 0) {
+            std::vector<MusicStep> steps;
+            for (size_t i = 0; i < index; ++i) steps.insert(steps.end(), segments[i].leaves.begin(), segments[i].leaves.end());
+            host.set_music_volume(TITLE_END_VOLUME);
+            host.replay_music(steps);
         }
         if (segment.prepare) segment.prepare(demo, options);
         host.trace_effect(segment.effect.name);

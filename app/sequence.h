@@ -9,12 +9,10 @@
 struct Segment {
     const char* name;  // as --segment takes it
     EffectEntry effect;
-    // Where the music is when the segment begins in the show: sought to this
-    // order, `lead_in` retraces into it (the fade after the seek of the
-    // segment before, or a segment without cue); -1: reached by playing on
-    // from start-up (`prepare` moves it).
-    int begin_order;
-    uint32_t lead_in;
+    // How it moves the music on until the next segment begins, in the show
+    // on the virtual clock: the next segment alone replays these steps of all
+    // the segments before it.
+    std::span<const MusicStep> leaves;
     bool releases_work_arena;  // the segment that frees the WorkArena
     // The state the segments before leave for this one (nullptr: none).
     void (*prepare)(Demo&, const HostOptions&);

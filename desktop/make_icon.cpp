@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/resource.h"
-#include "driver/title_palettes.h"
+#include "effects/title/title_palettes.h"
 #include "host/host.h"
 #include "host/png.h"
 

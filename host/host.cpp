@@ -130,25 +130,55 @@ uint32_t Host::wait_for_retrace() {
 
 void Host::idle() { idle_step(); }
 
-void Host::skip_music_to_order(int order) {
-    // Bounded: a song without that order would wrap round for ever.
-    constexpr int MAX_TICKS = 1 << 20;
+void Host::replay_music(std::span<const MusicStep> steps) {
+    // Bounded: an order the song never reaches would wait for ever.
+    constexpr uint64_t MAX_RETRACES = 3600 * RETRACE_RATE_NUMERATOR / RETRACE_RATE_DENOMINATOR;
+    constexpr uint64_t SAMPLES_PER_POLL = MusicPlayer::RATE / 1000;
+    auto retrace_sample = [](uint64_t k) {
+        return k * MusicPlayer::RATE * RETRACE_RATE_DENOMINATOR / RETRACE_RATE_NUMERATOR;
+    };
     std::vector<int16_t> unheard(2 * MusicPlayer::MAX_TICK_FRAMES);
     std::lock_guard<std::mutex> lock(music_mutex_);
-    for (int ticks = 0; ticks < MAX_TICKS && music_.position().order != order; ++ticks)
-        if (music_.render_tick(unheard.data()) <= 0) break;
-}
-
-void Host::skip_music(uint32_t retraces) {
-    const uint64_t samples =
-        uint64_t{retraces} * MusicPlayer::RATE * RETRACE_RATE_DENOMINATOR / RETRACE_RATE_NUMERATOR;
-    std::vector<int16_t> unheard(2 * MusicPlayer::MAX_TICK_FRAMES);
-    std::lock_guard<std::mutex> lock(music_mutex_);
-    for (uint64_t done = 0; done < samples;) {
-        const int frames = music_.render_tick(unheard.data());
-        if (frames <= 0) break;
-        done += static_cast<uint64_t>(frames);
+    if (!music_started_) return;
+    // The show's clock as the virtual back end keeps it: every tick that
+    // has begun by the sample is rendered.
+    uint64_t now = 0, next_tick = 0, retraces = 0;
+    auto advance_to = [&](uint64_t sample) {
+        while (next_tick <= sample) {
+            const int frames = music_.render_tick(unheard.data());
+            if (frames <= 0) {
+                next_tick = sample + 1;
+                break;
+            }
+            next_tick += static_cast<uint64_t>(frames);
+        }
+        now = sample;
+    };
+    auto next_retrace = [&] { advance_to(retrace_sample(++retraces)); };
+    music_.start();
+    advance_to(0);
+    for (const MusicStep& step : steps) {
+        const uint64_t limit = retraces + MAX_RETRACES;
+        switch (step.kind) {
+            case MusicStep::Wait:
+                for (int i = 0; i < step.value; ++i) next_retrace();
+                break;
+            case MusicStep::PlayTo:
+                do next_retrace();
+                while (music_.position().order != step.value && retraces < limit);
+                break;
+            case MusicStep::PollTo:
+                while (music_.position().order < step.value && retraces < limit) {
+                    advance_to(now + SAMPLES_PER_POLL);
+                    while (retrace_sample(retraces + 1) <= now) ++retraces;
+                }
+                break;
+            case MusicStep::Seek:
+                music_.seek(step.value);
+                break;
+        }
     }
+    on_music_replayed(static_cast<int64_t>(next_tick) - static_cast<int64_t>(retrace_sample(retraces + 1)));
 }
 
 void Host::init_sound(int, int) { *console_ << detect_sound() << "\n" << std::flush; }

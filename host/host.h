@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,17 @@ struct ProgramExit {
 struct KeyEvent {
     uint8_t code;      // raw set-1 code: make, or make | 0x80 for a release
     uint64_t retrace;  // retrace count at which it arrives
+};
+
+// One way the show moves the music on, as replay_music follows it.
+struct MusicStep {
+    enum Kind : uint8_t {
+        Wait,    // `value` retraces pass
+        PlayTo,  // until order `value`, tested after every retrace (an effect's cue)
+        PollTo,  // until order `value` or later, polled every millisecond (the title's waits)
+        Seek,    // seek_music(`value`, 0)
+    } kind;
+    int value;
 };
 
 struct HostOptions {
@@ -94,13 +106,12 @@ public:
 
     // For playing one segment alone. The next wait_for_retrace reports
     // `ticks` retraces more than have passed, as if the segments before had
-    // run. The music moves on at once, unheard: `retraces` retraces' worth
-    // of ticks (after a seek: where a segment begins inside its order), or
-    // up to the first tick of `order`, as playing on from where it is would
-    // reach it.
+    // run.
     void credit_retraces(uint32_t ticks) { retrace_credit_ += ticks; }
-    void skip_music(uint32_t retraces);
-    void skip_music_to_order(int order);
+    // Plays the music again from its start, unheard and at once, moved as
+    // `steps` move it on the virtual clock; it is then where the show has it
+    // when the steps end, its next tick as near as there.
+    void replay_music(std::span<const MusicStep> steps);
 
     // --- VGA ---
     uint8_t* screen() { return screen_.data(); }
@@ -133,6 +144,9 @@ protected:
     virtual void on_start_music() {}
     // After a seek was requested, with music_mutex_ held.
     virtual void on_seek_music() {}
+    // After replay_music, with music_mutex_ held: the next tick is due
+    // `samples` after the next retrace (before it when negative).
+    virtual void on_music_replayed(int64_t samples) { (void)samples; }
     virtual void open_screen() {}
     virtual void close_screen() {}
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/audio.h"
+
 struct MusicPosition {
     int8_t order;  // song position, compared as a signed byte
     int16_t row;   // row counter: n + 1 while row n plays
@@ -14,7 +16,7 @@ struct MusicPosition {
 
 class MusicPlayer {
 public:
-    static constexpr int RATE = 44000;
+    static constexpr int RATE = MUSIC_SAMPLE_RATE;
     static constexpr int MAX_TICK_FRAMES = 4096;  // stereo frames in one tick, at most
 
     MusicPlayer();

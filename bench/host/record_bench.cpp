@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/timing.h"
+#include "bench/retrace_percent.h"
 #include "host/virtual/recorder.h"
 
 namespace {
@@ -17,14 +17,13 @@ void BM_scale_screen_rgb(benchmark::State& state) {
     for (size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<uint8_t>(i * 7 + i / 320);
     for (size_t i = 0; i < dac.size(); ++i) dac[i] = static_cast<uint8_t>(i % 64);
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    const RetracePercent percent;
     for (auto _ : state) {
         scale_screen_rgb(screen.data(), dac.data(), width, height, rgb.data());
         benchmark::DoNotOptimize(rgb.data());
         benchmark::ClobberMemory();
     }
-    state.counters["retrace_percent"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * RETRACE_SECONDS / 100.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    percent.report(state);
 }
 BENCHMARK(BM_scale_screen_rgb)->Args({RECORD_WIDTH, RECORD_HEIGHT})->Args({320, 200})->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,33 @@
 
 #include "driver/state.h"
 
+constexpr int LAYER_CANVAS_WIDTH = 160;
+constexpr int LAYER_CANVAS_HEIGHT = 100;  // only the visible rows; anything drawn outside is dropped
+constexpr int SPRITE_IMAGE_TABLE_SIZE = 18;
+
+// The 160 × 100 frame the layers are summed into; shown doubled.
+struct LayerCanvas {
+    std::array<uint8_t, LAYER_CANVAS_WIDTH * LAYER_CANVAS_HEIGHT> pixels{};
+};
+
+// The sprite image for each sprite layer, the layer limited to 17.
+struct SpriteImageTable {
+    std::array<const uint8_t*, SPRITE_IMAGE_TABLE_SIZE> images{};
+};
+
+struct CloudState {
+    int32_t k = 0;                     // step counter
+    uint32_t camera_path_position = 0;  // byte positions in the two paths
+    uint32_t sprite_path_position = 0;
+    int32_t camera_x = 0;  // 16.16 cells, 0 centres the view on column 35
+    int32_t camera_y = 0;
+    int32_t sprite_x = 0;
+    int32_t sprite_y = 0;
+    int32_t sprite_layer = -1;
+    SpriteImageTable sprite_images;
+    LayerCanvas canvas;
+};
+
 constexpr int LAYER_COUNT = 32;
 constexpr int LAYER_SOURCE_ROWS = 16;
 constexpr int LAYER_PATH_A_MIN_SCALE = 25;  // scales above 24 scale each row once and replicate it
@@ -88,5 +115,7 @@ const uint8_t* sprite_image_for_layer(const SpriteImageTable& table, int32_t lay
 
 LayerView layer_view(int32_t layer, int32_t camera_x, int32_t camera_y);
 // Draws the frame for step k from the current camera and sprite values.
-void draw_cloud_frame(Demo& demo, int32_t k);
+void draw_cloud_frame(const Demo& demo, CloudState& state, int32_t k);
 void run_cloud_flight(Demo& demo);
+// The flight on the given state (fresh at the show's flight), left as it ends.
+void run_cloud_flight(Demo& demo, CloudState& state);

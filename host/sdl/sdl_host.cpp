@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 #include <thread>
 
+#include "core/timing.h"
 #include "host/png.h"
 #include "host/sdl/keymap.h"
 #include "host/virtual/recorder.h"
 
 namespace {
 
-// Retrace period = 359,200 / 25,175,000 s: in nanoseconds, 359,200,000,000 / 25,175.
-constexpr uint64_t PERIOD_NS_NUMERATOR = 359200000000ull;
-constexpr uint64_t PERIOD_NS_DENOMINATOR = 25175ull;
+// The retrace period in nanoseconds as a reduced fraction (14,368,000,000 / 1,007).
+constexpr uint64_t PERIOD_NS_GCD = std::gcd(RETRACE_RATE_DENOMINATOR * 1000000000ull, RETRACE_RATE_NUMERATOR);
+constexpr uint64_t PERIOD_NS_NUMERATOR = RETRACE_RATE_DENOMINATOR * 1000000000ull / PERIOD_NS_GCD;
+constexpr uint64_t PERIOD_NS_DENOMINATOR = RETRACE_RATE_NUMERATOR / PERIOD_NS_GCD;
 
 constexpr int SCREENSHOT_WIDTH = 1280;
 constexpr int SCREENSHOT_HEIGHT = 960;

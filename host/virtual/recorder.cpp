@@ -264,7 +264,7 @@ void Recorder::frame(uint64_t retrace, const uint8_t* screen, const uint8_t* dac
     last_retrace_ = retrace;
     scale_screen_rgb(screen, dac, settings_.width, settings_.height, rgb_.data());
     if (video_) {
-        // Video frame k shows retrace k, as audio sample s plays at s / 44000:
+        // Video frame k shows retrace k, as audio sample s plays at s / RATE:
         // the screen before the first retrace is black.
         while (frames_written_ < retrace) write_video(black_.data());
         write_video(rgb_.data());

@@ -8,7 +8,7 @@ VirtualHost::VirtualHost(const HostOptions& options, std::unique_ptr<ShowSink> s
 VirtualHost::~VirtualHost() = default;
 
 std::string VirtualHost::detect_sound() {
-    return sink_ ? "Sound: virtual clock, 44000 Hz, rendered into the recording."
+    return sink_ ? "Sound: virtual clock, " + std::to_string(MusicPlayer::RATE) + " Hz, rendered into the recording."
                  : "Sound: none (virtual clock), the music plays silently.";
 }
 

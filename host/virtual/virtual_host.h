@@ -3,9 +3,11 @@
 // music is rendered in lockstep, a pass takes no time, every run is identical.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
+#include "core/timing.h"
 #include "host/host.h"
 
 // Receives what the virtual clock shows and plays: one frame per retrace
@@ -25,7 +27,9 @@ public:
     explicit VirtualHost(const HostOptions& options, std::unique_ptr<ShowSink> sink = nullptr);
     ~VirtualHost() override;
 
-    static uint64_t retrace_sample(uint64_t k) { return k * 44000ull * 359200ull / 25175000ull; }
+    static uint64_t retrace_sample(uint64_t k) {
+        return k * MusicPlayer::RATE * RETRACE_RATE_DENOMINATOR / RETRACE_RATE_NUMERATOR;
+    }
     uint64_t now() const { return now_; }
 
 protected:
@@ -38,6 +42,9 @@ protected:
         render_until(now_);
     }
     void finish() override;
+    void on_music_replayed(int64_t samples) override {
+        rendered_ = static_cast<uint64_t>(std::max<int64_t>(static_cast<int64_t>(retrace_sample(retraces_ + 1)) + samples, 0));
+    }
 
 private:
     void advance_to(uint64_t sample);

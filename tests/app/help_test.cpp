@@ -2,7 +2,7 @@
 // a mistyped option, all from the built program.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 
 #include "app/help.h"
@@ -14,8 +14,20 @@ namespace {
 
 std::string manual() {
     std::string man = read_text(std::string(DEMO_BUILD_DIR) + "/demo.6");
-    // The roff source writes a hyphen as "\-".
-    return std::regex_replace(man, std::regex(R"(\\-)"), "-");
+    // The roff source writes a hyphen with a backslash before it.
+    for (size_t at = man.find("\\-"); at != std::string::npos; at = man.find("\\-", at)) man.erase(at, 1);
+    return man;
+}
+
+// Every "--name" in the text.
+std::set<std::string> long_options(const std::string& text) {
+    std::set<std::string> found;
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        size_t end = at + 2;
+        while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+        if (end > at + 2) found.insert(text.substr(at, end - at));
+    }
+    return found;
 }
 
 TEST(Help, ListsEveryOptionKeyAndSegmentAsTheManualDoes) {
@@ -23,9 +35,7 @@ TEST(Help, ListsEveryOptionKeyAndSegmentAsTheManualDoes) {
     ASSERT_TRUE(run_program({DEMO_EXECUTABLE, "--help"}, &help));
     EXPECT_EQ(help, program_help());
     const std::string man = manual();
-    const std::regex option(R"(--[a-z][a-z-]*)");
-    std::set<std::string> options;
-    for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) options.insert(it->str());
+    const std::set<std::string> options = long_options(help);
     for (const std::string& o : options) EXPECT_NE(man.find(o), std::string::npos) << o << " is not in the manual";
     EXPECT_GE(options.size(), 15u);
     for (const char* key : {"Escape", "Alt+Enter", "F12", "losing the window"}) {

@@ -4,7 +4,6 @@
 
 #include <map>
 
-#include "driver/screen.h"
 #include "host/virtual/recorder.h"
 #include "tests/support.h"
 
@@ -74,12 +73,10 @@ protected:
 };
 ShowRun* SegmentTest::show_ = nullptr;
 
-// A segment alone shows the frames the whole show has for it. Its first pass
-// presents what the segments before left, so the frames are compared from the
-// picture of its second pass on. The seeks and the unheard lead-ins leave the
-// music on another tick grid against the retraces than in the show, so a cue
-// can come one retrace apart; the frames up to the fade that follows the
-// earlier end then still agree.
+// A segment alone shows the frames the whole show has for it, to its last
+// fade: its music replayed to where the show has it, to the tick, so every cue
+// comes on the same pass. Its first pass presents what the segments before
+// left, so the frames are compared from the picture of its second pass on.
 TEST_P(SegmentTest, ShowsTheFramesOfTheWholeShow) {
     const Segment& segment = show_segments()[GetParam()];
     SCOPED_TRACE(segment.name);
@@ -93,14 +90,12 @@ TEST_P(SegmentTest, ShowsTheFramesOfTheWholeShow) {
     ASSERT_NE(begin, UINT64_MAX);
     const uint64_t show_length = show_end - show_begin;
     const uint64_t length = end - begin;
-    EXPECT_LE(std::max(show_length, length) - std::min(show_length, length), 1u)
-        << "show " << show_length << ", alone " << length;
+    EXPECT_EQ(show_length, length);
 
     // Pass p shows its picture at retrace begin + p + 1.
     const uint64_t first = GetParam() == 0 ? 1 : 3;
-    const uint64_t last = show_length == length ? length : std::min(show_length, length) - FADE_STEPS - 2;
     uint64_t compared = 0;
-    for (uint64_t k = first; k <= last; ++k) {
+    for (uint64_t k = first; k <= std::min(show_length, length); ++k) {
         ASSERT_TRUE(show_->frames.count(show_begin + k) && alone.frames.count(begin + k)) << k;
         ASSERT_EQ(show_->frames.at(show_begin + k), alone.frames.at(begin + k))
             << "first difference " << k << " retraces into the segment (of " << length << ")";

@@ -7,41 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "artwork/music/mod_writer.h"
+#include "tests/host/test_module.h"
 #include "tests/support.h"
 
 namespace {
 
-constexpr int TICK_FRAMES = 880;  // 44,000 Hz at 125 BPM
+constexpr int TICK_FRAMES = MUSIC_SAMPLE_RATE * 5 / (2 * 125);  // a tick lasts 2.5 / BPM seconds: 880 frames at 125
 constexpr int SPEED = 6;
 constexpr int ORDER_TICKS = 64 * SPEED;
 
-struct Delay {
-    int order;    // order whose pattern gets it
-    int row;
-    int channel;
-    int amount;   // EEx
-};
-
-// Orders 0..n-1 each play their own pattern. Order 0 starts a looped square
-// on channel 0 that sounds through the whole song; the other patterns hold no
-// notes, so only voices carried across a jump sound there.
-std::vector<uint8_t> make_module(int orders, const std::vector<Delay>& delays = {}) {
-    Module m;
-    m.title = "test";
-    ModSample& s = m.samples[0];
-    s.name = "square";
-    s.data.resize(64);
-    for (size_t i = 0; i < s.data.size(); ++i) s.data[i] = static_cast<int8_t>(i < 32 ? 90 : -90);
-    s.loop_start = 0;
-    s.loop_length = 64;
-    m.patterns.resize(static_cast<size_t>(orders));
-    m.patterns[0][0][0] = {1, mod_period(12), 0, 0};
-    for (const Delay& d : delays)
-        m.patterns[d.order][d.row][d.channel] = {0, 0, 0x0E, static_cast<uint8_t>(0xE0 | d.amount)};
-    for (int i = 0; i < orders; ++i) m.orders.push_back(static_cast<uint8_t>(i));
-    return write_module(m);
-}
+using Delay = PatternDelay;
 
 struct Player {
     explicit Player(const std::vector<uint8_t>& bytes) { loaded = music.load(bytes.data(), bytes.size()); }
@@ -76,7 +51,7 @@ TEST(MusicPlayer, RowCounterReadsRowPlusOneWhileTheRowPlays) {
         bool loads;
     };
     const Case cases[] = {
-        {"module", make_module(3), true},
+        {"module", make_test_module(3), true},
         {"garbage", GARBAGE, false},
         {"empty", {}, false},
     };
@@ -131,7 +106,7 @@ TEST(MusicPlayer, SeekIsHeldUntilTheNextRowStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Player p(c.module ? make_module(3, c.delays) : GARBAGE);
+        Player p(c.module ? make_test_module(3, c.delays) : GARBAGE);
         ASSERT_EQ(p.loaded, c.module);
         p.music.start();
         p.ticks(c.ticks_before);
@@ -154,7 +129,7 @@ TEST(MusicPlayer, SeekIsHeldUntilTheNextRowStep) {
 }
 
 TEST(MusicPlayer, SongEndWrapsToOrderZeroAndPlays) {
-    Player p(make_module(2));
+    Player p(make_test_module(2));
     p.music.start();
     p.ticks(2 * ORDER_TICKS);
     EXPECT_EQ(text(p.music.position()), text(1, 64));
@@ -170,7 +145,7 @@ TEST(MusicPlayer, SongEndWrapsToOrderZeroAndPlays) {
 }
 
 TEST(MusicPlayer, VolumeScalesTheSamplesByVOver64) {
-    const std::vector<uint8_t> bytes = make_module(1);
+    const std::vector<uint8_t> bytes = make_test_module(1);
     Player full(bytes), half(bytes), none(bytes);
     half.music.set_volume(32);
     none.music.set_volume(0);
@@ -194,7 +169,7 @@ TEST(MusicPlayer, VolumeScalesTheSamplesByVOver64) {
 }
 
 TEST(MusicPlayer, TwoRendersAreByteIdentical) {
-    const std::vector<uint8_t> bytes = make_module(3, {{0, 5, 1, 3}});
+    const std::vector<uint8_t> bytes = make_test_module(3, {{0, 5, 1, 3}});
     auto render = [&] {
         Player p(bytes);
         p.music.start();
@@ -214,9 +189,8 @@ TEST(MusicPlayer, TwoRendersAreByteIdentical) {
 // sample s is rendered, so row n's counter reads from sample 6 * 880 * n on.
 TEST(MusicPlayer, VirtualHostPositionsFollowTheSampleClock) {
     const std::string dir = temp_dir("music-virtual");
-    const std::vector<uint8_t> bytes = make_module(2);
-    std::ofstream(dir + "/jungle.mod", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const std::vector<uint8_t> bytes = make_test_module(2);
+    write_bytes(dir + "/jungle.mod", bytes);
     HostOptions options = test_options();
     options.data_dir = dir;
     VirtualHost host(options);

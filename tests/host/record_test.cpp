@@ -7,8 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "artwork/music/mod_writer.h"
-#include "core/timing.h"
+#include "tests/host/test_module.h"
 #include "tests/support.h"
 
 namespace {
@@ -20,34 +19,17 @@ constexpr int MUSIC_FROM = 35;      // the retrace at which the music starts
 constexpr uint8_t TOP[3] = {63, 20, 0};
 constexpr uint8_t BOTTOM[3] = {0, 10, 40};
 
-// A module with a looped square wave that sounds from its first row.
-void write_test_module(const std::string& path) {
-    Module m;
-    m.title = "record";
-    ModSample& s = m.samples[0];
-    s.name = "square";
-    s.data.resize(64);
-    for (size_t i = 0; i < s.data.size(); ++i) s.data[i] = static_cast<int8_t>(i < 32 ? 90 : -90);
-    s.loop_length = 64;
-    m.patterns.resize(1);
-    m.patterns[0][0][0] = {1, mod_period(12), 0, 0};
-    m.orders = {0};
-    const std::vector<uint8_t> bytes = write_module(m);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
 // Two seconds of a screen whose upper half is TOP and lower half BOTTOM, the
 // music starting at retrace MUSIC_FROM; returns what the recorder said.
 std::string record_show(const std::string& dir, const std::string& file, RecorderSettings settings) {
-    write_test_module(dir + "/test.mod");
+    write_bytes(dir + "/test.mod", make_test_module(1));  // the square from its first row
     std::ostringstream progress;
     settings.progress = &progress;
     HostOptions o = test_options();
     o.data_dir = dir;
     VirtualHost host(o, std::make_unique<Recorder>(file, settings));
     host.install_retrace_timer(1);
-    EXPECT_TRUE(host.load_module(0xFF, 44000, "test.mod"));
+    EXPECT_TRUE(host.load_module(0xFF, MUSIC_SAMPLE_RATE, "test.mod"));
     host.set_mode_13h();
     host.write_dac(1, TOP, 1);
     host.write_dac(2, BOTTOM, 1);
@@ -86,7 +68,7 @@ TEST(Record, WithoutFfmpegWritesAWavAndPngFrames) {
     EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
     EXPECT_EQ(u16(20), 1);       // PCM
     EXPECT_EQ(u16(22), 2);       // stereo
-    EXPECT_EQ(u32(24), 44000u);
+    EXPECT_EQ(u32(24), uint32_t{MUSIC_SAMPLE_RATE});
     EXPECT_EQ(u16(34), 16);
     EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
     EXPECT_EQ(u32(40), wav.size() - 44);
@@ -135,9 +117,9 @@ TEST(Record, WithFfmpegWritesVideoWithSoundAtTheRetraceRate) {
         bool exact_rate;    // Matroska keeps times in milliseconds
         int tolerance;      // of a decoded colour
     } cases[] = {
-        {"show.mkv", false, 0, 0, 1600, 1200, 44000, false, 8},
+        {"show.mkv", false, 0, 0, 1600, 1200, MUSIC_SAMPLE_RATE, false, 8},
         {"show.mp4", false, 960, 600, 960, 600, 44100, true, 8},
-        {"archive.mkv", true, 0, 0, 320, 200, 44000, false, 0},
+        {"archive.mkv", true, 0, 0, 320, 200, MUSIC_SAMPLE_RATE, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +138,7 @@ TEST(Record, WithFfmpegWritesVideoWithSoundAtTheRetraceRate) {
 
         std::string out;
         ASSERT_TRUE(run_program({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                                 "stream=codec_type,width,height,r_frame_rate,nb_read_frames,sample_rate,channels",
+                                 "stream=codec_type,width,height,r_frame_rate,nb_read_frames,sample_rate,channels:format=duration",
                                  "-of", "default=noprint_wrappers=1", file},
                                 &out));
         const std::string size = "width=" + std::to_string(c.want_width) + "\nheight=" + std::to_string(c.want_height);
@@ -175,6 +157,9 @@ TEST(Record, WithFfmpegWritesVideoWithSoundAtTheRetraceRate) {
         } else {
             EXPECT_NEAR(static_cast<double>(num) / static_cast<double>(den), RETRACES_PER_SECOND, 1e-4);
         }
+        const size_t d = out.find("duration=");
+        ASSERT_NE(d, std::string::npos);
+        EXPECT_NEAR(std::stod(out.substr(d + 9)), (RETRACES + 1) * RETRACE_SECONDS, 0.05);
 
         // The sound lasts as long as the pictures, within one frame.
         std::string pcm;

@@ -263,7 +263,7 @@ TEST_F(SdlWindow, RetracesFollowTheSteadyClock) {
     // is slow, so passes may well miss some).
     EXPECT_GE(ticks, 14u);
     EXPECT_GE(end - after_first, 13 * 14ms);
-    EXPECT_LE(static_cast<double>(ticks), std::chrono::duration<double>(end - start).count() * 70.0863 + 1.0);
+    EXPECT_LE(static_cast<double>(ticks), std::chrono::duration<double>(end - start).count() * RETRACES_PER_SECOND + 1.0);
     // A pass that takes long sees the retraces it missed.
     std::this_thread::sleep_for(60ms);
     EXPECT_GE(host->wait_for_retrace(), 4u);
@@ -286,7 +286,8 @@ TEST_P(SdlMusic, PositionFollowsTheHeardSoundAndHoldsSeeksUntilHeard) {
     const bool device = std::string(GetParam()) == "dummy";
     EXPECT_EQ(host.sound_device(), device);
     host.init_sound(0, 1);
-    EXPECT_NE(console.str().find(device ? "dummy, 44000 Hz" : "play silently"), std::string::npos) << console.str();
+    const std::string rate = "dummy, " + std::to_string(MUSIC_SAMPLE_RATE) + " Hz";
+    EXPECT_NE(console.str().find(device ? rate : "play silently"), std::string::npos) << console.str();
 
     // No module loaded: the silent clock, 6 ticks of 880 frames a row.
     host.install_retrace_timer(1);
