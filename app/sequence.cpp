@@ -7,6 +7,7 @@
 #include "effects/bobs/bobs.h"
 #include "effects/clouds/cloud_field.h"
 #include "effects/clouds/clouds.h"
+#include "effects/dissolve/dissolve.h"
 #include "effects/greetings/greetings.h"
 #include "effects/insect/insect.h"
 #include "effects/title/title.h"
@@ -39,6 +40,13 @@ constexpr MusicStep CLOUDS_LEAVES[] = {{M::Wait, 2 + CAMERA_PATH_END / CAMERA_RE
                                        {M::Seek, CLOUD_FLIGHT_END_ORDER}};
 constexpr MusicStep WATER_LEAVES[] = {{M::PlayTo, WATER_END_ORDER}, {M::Wait, FADE_STEPS}, {M::Seek, WATER_END_ORDER}};
 constexpr MusicStep BOBS_LEAVES[] = {{M::PlayTo, BOB_END_ORDER}, {M::Seek, BOB_END_ORDER}, {M::Wait, FADE_STEPS}};
+// No cue: a pass a frame, one retrace each on the virtual clock.
+constexpr int dissolve_passes() {
+    int passes = 0;
+    for (const DissolvePhase& phase : DISSOLVE_PHASES) passes += phase.frames;
+    return passes;
+}
+constexpr MusicStep DISSOLVE_LEAVES[] = {{M::Wait, dissolve_passes()}};
 
 constexpr Segment SEGMENTS[] = {
     {"title", {"run_title_sequence", [](Demo& d) { run_title_sequence(d, generate_cloud_field); }}, TITLE_LEAVES,
@@ -48,6 +56,7 @@ constexpr Segment SEGMENTS[] = {
      [](Demo& d, const HostOptions&) { generate_cloud_field(d); }},
     {"water", {"run_water_effect", run_water_effect}, WATER_LEAVES, false, nullptr},
     {"bobs", {"run_bobs_effect", run_bobs_effect}, BOBS_LEAVES, false, nullptr},
+    {"dissolve", {"run_texture_dissolve", run_texture_dissolve}, DISSOLVE_LEAVES, false, nullptr},
     {"greetings", {"run_greetings_effect", run_greetings_effect}, {}, false, prepare_greetings},
 };
 

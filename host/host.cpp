@@ -54,16 +54,19 @@ void Host::quit_with_message(const char* message) {
 void Host::exit_program(int code) {
     if (!exiting_) {
         exiting_ = true;
-        {
-            std::lock_guard<std::mutex> lock(music_mutex_);
-            music_started_ = false;
-        }
+        end_music();
         finish();
         close_screen();
         trace("exit %d", code);
         if (trace_) std::fflush(trace_);
     }
     throw ProgramExit{code};
+}
+
+void Host::end_music() {
+    std::lock_guard<std::mutex> lock(music_mutex_);
+    music_.stop();
+    music_started_ = false;
 }
 
 void Host::install_retrace_timer(int) { timer_installed_ = true; }

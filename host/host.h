@@ -155,6 +155,9 @@ protected:
     void on_retrace();
     // A key event from the keyboard (scripted or real).
     void key_event(uint8_t code);
+    // Stops the music as the program ends: what is still heard ramps to
+    // silence (MusicPlayer::stop) before the output ends.
+    virtual void end_music();
     // Ends the back end's output (recording) before the program ends.
     virtual void finish() {}
 

@@ -154,16 +154,32 @@ void MusicPlayer::start() {
             loaded_ = false;  // the silent clock keeps time instead
         }
     }
+    stopping_ = false;
+    ramp_done_ = 0;
     started_ = true;
 }
 
 int MusicPlayer::render_tick(int16_t* out) {
     if (!started_) return 0;
-    const int frames = loaded_ ? impl_->render_module(out) : impl_->render_silent(out);
+    int frames = loaded_ ? impl_->render_module(out) : impl_->render_silent(out);
     if (volume_ < 64) {
         for (int i = 0; i < 2 * frames; ++i) out[i] = static_cast<int16_t>(out[i] * volume_ / 64);
     }
+    if (stopping_) {
+        // A linear ramp down to the frame after the last, which would be 0.
+        frames = std::min(frames, STOP_RAMP_FRAMES - ramp_done_);
+        for (int i = 0; i < frames; ++i) {
+            const int gain = STOP_RAMP_FRAMES - (ramp_done_ + i + 1);
+            for (int c = 0; c < 2; ++c) out[2 * i + c] = static_cast<int16_t>(out[2 * i + c] * gain / STOP_RAMP_FRAMES);
+        }
+        ramp_done_ += frames;
+        if (ramp_done_ >= STOP_RAMP_FRAMES) started_ = false;
+    }
     return frames;
+}
+
+void MusicPlayer::stop() {
+    if (started_) stopping_ = true;
 }
 
 MusicPosition MusicPlayer::position() const {
@@ -171,6 +187,8 @@ MusicPosition MusicPlayer::position() const {
     if (impl_->seek_pending) return {static_cast<int8_t>(impl_->seek_order - 1), 64};
     return impl_->position;
 }
+
+int MusicPlayer::tick_in_row() const { return impl_->frame; }
 
 void MusicPlayer::seek(int order) {
     impl_->seek_pending = true;

@@ -214,6 +214,33 @@ void SdlHost::on_start_music() {
     }
 }
 
+void SdlHost::end_music() {
+    uint64_t silent_from = 0;
+    {
+        std::lock_guard<std::mutex> lock(music_mutex_);
+        if (audio_device_ == 0 || !music_started_) {
+            music_.stop();
+            music_started_ = false;
+            return;
+        }
+        music_.stop();
+        // The rest of the tick in hand, then the ramp, then the device's buffer.
+        silent_from = delivered_ + static_cast<uint64_t>(tick_frames_ - tick_used_) +
+                      static_cast<uint64_t>(MusicPlayer::STOP_RAMP_FRAMES + 2 * device_buffer_);
+    }
+    // Until the ramp has been heard; bounded, in case the device has stalled.
+    const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(250);
+    while (Clock::now() < give_up) {
+        {
+            std::lock_guard<std::mutex> lock(music_mutex_);
+            if (delivered_ >= silent_from) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::lock_guard<std::mutex> lock(music_mutex_);
+    music_started_ = false;
+}
+
 void SdlHost::render_silently() {
     if (audio_device_ != 0) return;
     std::lock_guard<std::mutex> lock(music_mutex_);

@@ -52,6 +52,16 @@ void VirtualHost::next_retrace() { advance_to(retrace_sample(retraces_ + 1)); }
 
 void VirtualHost::idle_step() { advance_to(now_ + SAMPLES_PER_IDLE); }
 
+void VirtualHost::end_music() {
+    // The recording ends with the stop ramp, right after the last sample rendered.
+    if (music_started_) {
+        music_.stop();
+        for (int n; (n = music_.render_tick(tick_)) > 0;)
+            if (sink_) sink_->audio(tick_, n);
+    }
+    music_started_ = false;
+}
+
 void VirtualHost::finish() {
     if (sink_) sink_->finish();
 }

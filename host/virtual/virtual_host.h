@@ -41,6 +41,7 @@ protected:
         rendered_ = now_;
         render_until(now_);
     }
+    void end_music() override;
     void finish() override;
     void on_music_replayed(int64_t samples) override {
         rendered_ = static_cast<uint64_t>(std::max<int64_t>(static_cast<int64_t>(retrace_sample(retraces_ + 1)) + samples, 0));

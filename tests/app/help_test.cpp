@@ -55,7 +55,7 @@ TEST(Help, AnswersEachRequestWithItsExitCode) {
         const char* says;  // in the standard output or error
     } cases[] = {
         {{"--version"}, 0, "demo 1."},
-        {{"--segment", "credits"}, 2, "no segment credits; the segments are title, insect, clouds, water"},
+        {{"--segment", "credits"}, 2, "no segment credits; the segments are title, insect, clouds, water, bobs, dissolve, greetings\n"},
         {{"--segment"}, 2, "--segment needs a value"},
         {{"--record-size", "640x480"}, 2, "whole multiples of 320x200"},
         {{"--record-size", "0x0"}, 2, "whole multiples of 320x200"},

@@ -123,7 +123,7 @@ TEST(SegmentNames, AreFoundInShowOrder) {
         names += (names.empty() ? "" : ", ") + std::string(s.name);
     }
     EXPECT_EQ(segment_names(), names);
-    EXPECT_EQ(segment_names().rfind("title, insect, clouds, water", 0), 0u);
+    EXPECT_EQ(segment_names(), "title, insect, clouds, water, bobs, dissolve, greetings");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -209,4 +211,93 @@ TEST(MusicPlayer, VirtualHostPositionsFollowTheSampleClock) {
         ASSERT_EQ(host.now(), VirtualHost::retrace_sample(host.retrace_count()));
         ASSERT_EQ(text(host.get_music_position()), text(0, static_cast<int>(row) + 1)) << "sample " << host.now();
     }
+}
+
+namespace {
+
+// The largest |sample| of each stereo frame.
+std::vector<int> frame_levels(const int16_t* stereo, int frames) {
+    std::vector<int> levels;
+    for (int i = 0; i < frames; ++i) levels.push_back(std::max(std::abs(stereo[2 * i]), std::abs(stereo[2 * i + 1])));
+    return levels;
+}
+
+// Checks that `levels` (ending where playback stopped) fall from about
+// `full` to silence along the stop ramp: never above the line, nothing after.
+void expect_ramp(const std::vector<int>& levels, int full) {
+    const int ramp = MusicPlayer::STOP_RAMP_FRAMES;
+    ASSERT_GE(static_cast<int>(levels.size()), ramp);
+    const size_t first = levels.size() - static_cast<size_t>(ramp);
+    for (int i = 0; i < ramp; ++i) {
+        const int bound = full * (ramp - i) / ramp + 1;
+        ASSERT_LE(levels[first + static_cast<size_t>(i)], bound) << "ramp frame " << i;
+    }
+    EXPECT_LE(levels.back(), full / ramp + 1);
+}
+
+}  // namespace
+
+// A stop fades the looped square to nothing over 5 ms instead of cutting it
+// at full level, at any master volume; then the player is silent.
+TEST(MusicPlayer, StopRampsToSilenceInsteadOfClicking) {
+    const std::vector<uint8_t> bytes = make_test_module(1);
+    for (int volume : {64, 20}) {
+        Player p(bytes);
+        p.music.start();
+        p.music.set_volume(volume);
+        p.ticks(10);
+        const std::vector<int> before = frame_levels(p.out.data(), TICK_FRAMES);
+        const int full = *std::max_element(before.begin(), before.end());
+        ASSERT_GT(full, 1000 * volume / 64);
+        p.music.stop();
+        EXPECT_TRUE(p.music.stopping());
+        std::vector<int> levels;
+        for (int n; (n = p.tick()) > 0;) {
+            const std::vector<int> l = frame_levels(p.out.data(), n);
+            levels.insert(levels.end(), l.begin(), l.end());
+        }
+        EXPECT_EQ(static_cast<int>(levels.size()), MusicPlayer::STOP_RAMP_FRAMES) << volume;
+        expect_ramp(levels, full);
+        EXPECT_GT(levels.front(), full / 2);  // the ramp starts from where the music stands
+        EXPECT_FALSE(p.music.started());
+        EXPECT_EQ(p.tick(), 0);
+    }
+}
+
+// A recording ends with the ramp too: the program's end stops the music
+// through the host, which renders the ramp into the sink before it closes.
+TEST(MusicPlayer, RecordingEndsWithTheStopRamp) {
+    struct Capture : ShowSink {
+        std::vector<int16_t>* audio_out;
+        bool* finished;
+        Capture(std::vector<int16_t>* a, bool* f) : audio_out(a), finished(f) {}
+        void frame(uint64_t, const uint8_t*, const uint8_t*) override {}
+        void audio(const int16_t* stereo, int frames) override { audio_out->insert(audio_out->end(), stereo, stereo + 2 * frames); }
+        void finish() override { *finished = true; }
+    };
+    const std::string dir = temp_dir("music-stop-ramp");
+    const std::vector<uint8_t> bytes = make_test_module(2);
+    std::ofstream(dir + "/jungle.mod", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    HostOptions options = test_options();
+    options.data_dir = dir;
+    std::vector<int16_t> audio;
+    bool finished = false;
+    {
+        VirtualHost host(options, std::make_unique<Capture>(&audio, &finished));
+        ASSERT_TRUE(host.load_module(0xFF, MusicPlayer::RATE, "jungle.mod"));
+        host.install_retrace_timer(1);
+        host.start_music();
+        for (int k = 0; k < 20; ++k) host.wait_for_retrace();
+        try {
+            host.exit_program(0);
+        } catch (const ProgramExit& e) {
+            EXPECT_EQ(e.code, 0);
+        }
+    }
+    ASSERT_TRUE(finished);
+    const std::vector<int> levels = frame_levels(audio.data(), static_cast<int>(audio.size() / 2));
+    const int full = *std::max_element(levels.begin(), levels.end() - MusicPlayer::STOP_RAMP_FRAMES);
+    ASSERT_GT(full, 1000);
+    expect_ramp(levels, full);
 }

@@ -17,7 +17,7 @@ struct PatternDelay {
     int amount;
 };
 
-inline std::vector<uint8_t> make_test_module(int orders, const std::vector<PatternDelay>& delays = {}) {
+inline Module test_module(int orders, const std::vector<PatternDelay>& delays = {}) {
     Module m;
     m.title = "test";
     ModSample& s = m.samples[0];
@@ -31,5 +31,9 @@ inline std::vector<uint8_t> make_test_module(int orders, const std::vector<Patte
     for (const PatternDelay& d : delays)
         m.patterns[d.order][d.row][d.channel] = {0, 0, 0x0E, static_cast<uint8_t>(0xE0 | d.amount)};
     for (int i = 0; i < orders; ++i) m.orders.push_back(static_cast<uint8_t>(i));
-    return write_module(m);
+    return m;
+}
+
+inline std::vector<uint8_t> make_test_module(int orders, const std::vector<PatternDelay>& delays = {}) {
+    return write_module(test_module(orders, delays));
 }

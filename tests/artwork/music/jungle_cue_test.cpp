@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "host/music.h"
@@ -17,6 +18,8 @@ struct Playback {
     std::vector<double> start = std::vector<double>(ORDERS + 1, -1.0);  // seconds; [43] = song end
     int peak = 0;                     // largest |sample| at volume 64
     double longest_quiet = 0.0;       // below -50 dBFS, from the start until order 42 begins
+    std::vector<double> energy = std::vector<double>(ORDERS, 0.0);  // sum of squares, both channels
+    std::vector<double> samples = std::vector<double>(ORDERS, 0.0);
 };
 
 const Playback& playback() {
@@ -43,6 +46,8 @@ const Playback& playback() {
                 p.peak = std::max(p.peak, std::abs(v));
                 energy += double(v) * v;
             }
+            p.energy[static_cast<size_t>(order)] += energy;
+            p.samples[static_cast<size_t>(order)] += 2.0 * n;
             // Quietness is judged tick by tick (about 15 ms).
             if (order < 42 && std::sqrt(energy / (2 * n)) < quiet_level) {
                 quiet += double(n) / MusicPlayer::RATE;
@@ -81,13 +86,14 @@ TEST(JungleCues, OrderDurationsMeetTheCueSheet) {
         {0, 1, 10.0, 16.0},   // first title picture
         {2, 2, 5.0, 8.0},     // second and third pictures
         {3, 6, 25.0, 35.0},   // insect fly-by
-        {7, 7, 7.5, 1e9},     // cloud flight: its 500 frames end before the cue
+        {7, 7, 8.1, 1e9},     // cloud flight: the insect's fade and the 500 frames (563 retraces) end before the cue
         {11, 14, 20.0, 35.0}, // water
         {15, 17, 12.0, 25.0}, // bobs build-up and turning
         {19, 19, 3.0, 8.0},   // the figure turns far away
         {21, 21, 2.5, 5.0},   // the outline drifts away
         {22, 23, 8.0, 20.0},  // the outline turns
-        {24, 41, 46.5, 48.5}, // fade, dissolve, greetings, receding
+        {24, 41, 46.5, 48.5}, // the bobs' fade, 500 dissolve passes, the 2,560-retrace scroll
+                              // (44.6 s together), then 2-4 s of the pebble receding
         {42, 42, 2.0, 1e9},   // the closing fade
     };
     for (const Span& s : sheet) {
@@ -103,6 +109,29 @@ TEST(JungleCues, TheBobFigureReturnsNearItsStartDepth) {
     EXPECT_GE(far, 20000.0);
     EXPECT_LE(far, 45000.0);
     EXPECT_LE(std::fabs(110.0 * t18 - 120.0 * t20), 600.0);
+}
+
+// RMS level of some orders together, dBFS.
+double level_db(std::initializer_list<int> orders) {
+    double e = 0.0, n = 0.0;
+    for (int o : orders) {
+        e += playback().energy[static_cast<size_t>(o)];
+        n += playback().samples[static_cast<size_t>(o)];
+    }
+    return 10.0 * std::log10(e / n / (32768.0 * 32768.0));
+}
+
+TEST(JungleCues, BreakdownsSitSixDecibelsBelowTheFullSections) {
+    const double full = level_db({3, 4, 5, 6, 16, 17, 22, 23, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41});
+    struct Breakdown {
+        const char* name;
+        std::initializer_list<int> orders;
+    };
+    const Breakdown breakdowns[] = {
+        {"clouds", {7}}, {"water", {11, 12, 13, 14}}, {"the figure far away", {19}}, {"dissolve", {24, 25, 26}}};
+    for (const Breakdown& b : breakdowns) {
+        for (int order : b.orders) EXPECT_LE(level_db({order}), full - 6.0) << b.name << ", order " << order;
+    }
 }
 
 TEST(JungleCues, PeaksStayOneDecibelBelowFullScale) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,74 @@ TEST_F(JungleFile, NotesUseTablePeriodsAndStandardEffects) {
                 }
             }
         }
+    }
+}
+
+// The cells of one channel of a pattern as the file stores them.
+struct Cell {
+    size_t period, sample;
+};
+
+class JungleParts : public JungleFile {
+protected:
+    Cell cell(size_t pattern, size_t row, size_t channel) const {
+        const size_t at = PATTERNS + pattern * PATTERN_BYTES + row * 16 + channel * 4;
+        return {size_t(mod[at] & 0x0F) << 8 | mod[at + 1], size_t(mod[at] & 0xF0) | mod[at + 2] >> 4};
+    }
+    size_t sample_named(const std::string& name) const {
+        for (size_t i = 0; i < samples.size(); ++i)
+            if (samples[i].name.substr(0, samples[i].name.find('\0')) == name) return i + 1;
+        return 0;
+    }
+    std::vector<size_t> song_patterns() const {
+        std::vector<size_t> out;
+        for (size_t i = 0; i < mod[SONG_LENGTH]; ++i) out.push_back(mod[ORDER_TABLE + i]);
+        return out;
+    }
+};
+
+// The Amiga's panning: channels 0 and 3 left, 1 and 2 right.
+bool left(size_t channel) { return channel == 0 || channel == 3; }
+
+TEST_F(JungleParts, BassAndLeadPlayOnOppositeSides) {
+    const size_t lead = sample_named("lead"), sub = sample_named("sub bass"), reese = sample_named("reese bass");
+    ASSERT_TRUE(lead && sub && reese);
+    std::set<bool> lead_sides, bass_sides;
+    for (size_t p : song_patterns())
+        for (size_t row = 0; row < 64; ++row)
+            for (size_t ch = 0; ch < 4; ++ch) {
+                const size_t s = cell(p, row, ch).sample;
+                if (s == lead) lead_sides.insert(left(ch));
+                if (s == sub || s == reese) bass_sides.insert(left(ch));
+            }
+    ASSERT_EQ(lead_sides.size(), 1u);
+    ASSERT_EQ(bass_sides.size(), 1u);
+    EXPECT_NE(*lead_sides.begin(), *bass_sides.begin());
+}
+
+// A lead phrase: every note (echoes included) on the channels that play the
+// lead in that pattern, by row and period.
+TEST_F(JungleParts, NoLeadPhraseComesBackMoreThanThreeTimes) {
+    const size_t lead = sample_named("lead");
+    ASSERT_NE(lead, 0u);
+    std::map<std::vector<size_t>, std::vector<size_t>> orders_of;
+    const std::vector<size_t> patterns = song_patterns();
+    for (size_t order = 0; order < patterns.size(); ++order) {
+        std::vector<size_t> phrase;
+        for (size_t ch = 0; ch < 4; ++ch) {
+            bool plays_lead = false;
+            for (size_t row = 0; row < 64; ++row) plays_lead |= cell(patterns[order], row, ch).sample == lead;
+            if (!plays_lead) continue;
+            for (size_t row = 0; row < 64; ++row)
+                if (const Cell c = cell(patterns[order], row, ch); c.period) phrase.insert(phrase.end(), {ch, row, c.period});
+        }
+        if (!phrase.empty()) orders_of[phrase].push_back(order);
+    }
+    EXPECT_GE(orders_of.size(), 10u);
+    for (const auto& [phrase, orders] : orders_of) {
+        std::ostringstream list;
+        for (size_t o : orders) list << " " << o;
+        EXPECT_LE(orders.size(), 3u) << "one lead phrase in orders" << list.str();
     }
 }
 

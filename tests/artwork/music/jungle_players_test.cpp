@@ -34,8 +34,9 @@ double duration_seconds(const std::string& text, const std::regex& pattern) {
 }
 
 const std::string MODULE = std::string(DEMO_BUILD_DIR) + "/jungle.mod";
-// Orders 0-42 from the cue sheet's arithmetic: 2,148 rows of 92.6 ms.
-constexpr double SONG_SECONDS = 198.9;
+// Orders 0-42 from the cue sheet's arithmetic: 2,051 rows of 92.6 ms and the
+// clouds' 97 row lengths (96 rows, one held twice) of 99.3 ms.
+constexpr double SONG_SECONDS = 199.5;
 
 TEST(JunglePlayers, OpenMptReadsFourChannelsAndTheSongLength) {
     if (!installed("openmpt123")) GTEST_SKIP() << "openmpt123 not installed";
