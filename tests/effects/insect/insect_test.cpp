@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "app/sequence.h"
@@ -33,6 +34,7 @@ TEST(InsectEffect, AThreeTickPassEqualsThreeOneTickPasses) {
     for (MeshDemo* t : {&one, &three}) {
         t->demo.polygon.current_description = INSECT_DESCRIPTION;
         build_mesh(t->demo.polygon);
+        build_light_map(t->demo.texture_buffer);
         t->demo.polygon.view_offset = INSECT_START_OFFSET;
         t->host.install_retrace_timer(1);
         t->host.wait_for_retrace();
@@ -40,6 +42,7 @@ TEST(InsectEffect, AThreeTickPassEqualsThreeOneTickPasses) {
     for (int pass = 0; pass < 3; ++pass) {
         ASSERT_EQ(one.host.wait_for_retrace(), 1u);
         advance_insect_tick(one.demo.polygon);
+        std::memset(one.demo.render_buffer, 0, SCREEN_BYTES);  // each pass draws on a fresh frame
         draw_object_view(one.demo);
     }
     while (three.host.retrace_count() < one.host.retrace_count() - 1) three.host.idle();
