@@ -37,12 +37,13 @@ constexpr int LAST_COLUMN = FIELD_WIDTH - 2;
 // The new heights of row r's inner cells, with where each next cell samples
 // the picture: at[c] = c + d(c) from the row base, d(c) being the new height
 // of the cell before shifted right by DISPLACEMENT_SHIFT (vectorised).
-inline void step_row(const int16_t* s, int16_t* t, int r, int16_t* at) {
+// Cells from `first` on (the ones before done already).
+inline void step_row(const int16_t* s, int16_t* t, int r, int16_t* at, int first = 1) {
     const int16_t* up = s + (r - 1) * W;
     const int16_t* mid = s + r * W;
     const int16_t* down = s + (r + 1) * W;
     int16_t* row = t + r * W;
-    for (int c = 1; c <= LAST_COLUMN; ++c) {
+    for (int c = first; c <= LAST_COLUMN; ++c) {
         const int16_t sum = wrap::add16(wrap::add16(up[c], mid[c - 1]), wrap::add16(mid[c + 1], down[c]));
         const int16_t v = wrap::sub16(sum >> 1, row[c]);
         const int16_t n = wrap::sub16(v, v >> DAMPING_SHIFT);
@@ -55,7 +56,7 @@ inline void step_row(const int16_t* s, int16_t* t, int r, int16_t* at) {
     at[1] = static_cast<int16_t>(1 + (row[LAST_COLUMN - W] >> DISPLACEMENT_SHIFT));
 }
 
-// Cells 1..first - 1 of one row: the picture byte each samples, shaded by
+// Cells from..to of one row: the picture byte each samples, shaded by
 // d(c) − d(c − 1).
 inline void shade_cells(const uint8_t* row_base, const int16_t* at, uint8_t* out, int from, int to) {
     for (int c = from; c <= to; ++c)
@@ -143,18 +144,11 @@ __attribute__((target("avx2"))) void step_row_avx2(const int16_t* s, int16_t* t,
         const __m256i v = _mm256_sub_epi16(_mm256_srai_epi16(sum, 1), load(row + c));
         const __m256i n = _mm256_sub_epi16(v, _mm256_srai_epi16(v, DAMPING_SHIFT));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + c), n);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + c + 1), _mm256_add_epi16(column, _mm256_srai_epi16(n, DISPLACEMENT_SHIFT)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + c + 1),
+                            _mm256_add_epi16(column, _mm256_srai_epi16(n, DISPLACEMENT_SHIFT)));
         column = _mm256_add_epi16(column, step);
     }
-    for (; c <= LAST_COLUMN; ++c) {
-        const int16_t sum = wrap::add16(wrap::add16(up[c], mid[c - 1]), wrap::add16(mid[c + 1], down[c]));
-        const int16_t v = wrap::sub16(sum >> 1, row[c]);
-        const int16_t n = wrap::sub16(v, v >> DAMPING_SHIFT);
-        row[c] = n;
-        at[c + 1] = static_cast<int16_t>(c + 1 + (n >> DISPLACEMENT_SHIFT));
-    }
-    at[0] = 0;
-    at[1] = static_cast<int16_t>(1 + (row[LAST_COLUMN - W] >> DISPLACEMENT_SHIFT));
+    step_row(s, t, r, at, c);  // the last cells, and the row's first positions
 }
 
 __attribute__((target("avx2"))) void ripple_rows_avx2(const int16_t* s, int16_t* t, const uint8_t* picture,

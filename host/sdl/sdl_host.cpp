@@ -322,7 +322,8 @@ void SdlHost::choose_presentation() {
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer_, &info);
         found = std::string("renderer ") + (info.name ? info.name : "?");
-        software = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name ? info.name : "", "software") == 0;
+        software = (info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
+                   std::strcmp(info.name ? info.name : "", "software") == 0;
         if (std::strncmp(found.c_str(), "renderer opengl", 15) == 0) {
             // The renderer's context is current on this thread.
             using GetString = const GLubyte*(APIENTRY*)(GLenum);
@@ -352,7 +353,8 @@ void SdlHost::choose_presentation() {
         }
     }
     if (!cpu_present_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!cpu_present_ && !renderer_) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+    if (!cpu_present_ && !renderer_)
+        throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
     presenter_ = std::string(cpu_present_ ? "cpu" : "gpu") + " (" + found + ")";
 }
 
@@ -404,9 +406,8 @@ bool SdlHost::draw_on_cpu() {
     update_colours(surface->format);
     view_ = fit_4_3(surface->w, surface->h);
     scaler_.resize(view_.w, view_.h);
-    scaler_.draw(screen(), colours_.data(),
-                 static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(view_.y) * surface->pitch + view_.x * 4,
-                 surface->pitch);
+    uint8_t* view = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(view_.y) * surface->pitch;
+    scaler_.draw(screen(), colours_.data(), view + view_.x * 4, surface->pitch);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return true;
 }

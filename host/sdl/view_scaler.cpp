@@ -83,7 +83,8 @@ __attribute__((target_clones("avx2", "default")))
 void blend_rows(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out, size_t bytes) {
     const auto keep = static_cast<uint16_t>(256 - weight), take = static_cast<uint16_t>(weight);
     for (size_t i = 0; i < bytes; ++i)
-        out[i] = static_cast<uint8_t>((static_cast<uint16_t>(a[i] * keep) + static_cast<uint16_t>(b[i] * take) + 128u) >> 8);
+        out[i] = static_cast<uint8_t>(
+            (static_cast<uint16_t>(a[i] * keep) + static_cast<uint16_t>(b[i] * take) + 128u) >> 8);
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ TEST_P(SdlPresentation, ShowsTheIntegerUpscaleSmoothedToTheView) {
         int worst = 0;
         for (int y = 0; y < vh; ++y)
             for (int x = 0; x < vw; ++x) {
-                const uint8_t* p = &rgb[(static_cast<size_t>(y + vy) * static_cast<size_t>(w) + static_cast<size_t>(x + vx)) * 3];
+                const size_t at = static_cast<size_t>(y + vy) * static_cast<size_t>(w) + static_cast<size_t>(x + vx);
+                const uint8_t* p = &rgb[at * 3];
                 const uint32_t got = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
                 worst = std::max(worst, largest_channel_difference(got, want[static_cast<size_t>(y * vw + x)]));
             }
