@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 constexpr int LAYER_CANVAS_WIDTH = 160;
 constexpr int LAYER_CANVAS_HEIGHT = 100;  // only the visible rows; anything drawn outside is dropped
@@ -13,9 +14,10 @@ struct LayerCanvas {
     std::array<uint8_t, LAYER_CANVAS_WIDTH * LAYER_CANVAS_HEIGHT> pixels{};
 };
 
-// The sprite image for each sprite layer, the layer limited to 17.
+// The sprite image for each sprite layer, the layer limited to 17: each
+// entry spans the image's room in the resource image.
 struct SpriteImageTable {
-    std::array<const uint8_t*, SPRITE_IMAGE_TABLE_SIZE> images{};
+    std::array<std::span<const uint8_t>, SPRITE_IMAGE_TABLE_SIZE> images{};
 };
 
 struct CloudState {

@@ -149,10 +149,12 @@ void draw_layer(LayerCanvas& canvas, std::span<const uint8_t> strip, int64_t sou
     }
 }
 
-void draw_sprite(LayerCanvas& canvas, const uint8_t* image, int32_t x, int32_t y) {
+void draw_sprite(LayerCanvas& canvas, std::span<const uint8_t> image, int32_t x, int32_t y) {
+    if (image.size() < SPRITE_IMAGE_HEADER_BYTES) return;
     const int64_t width = image[0] | image[1] << 8;
     const int64_t height = image[2] | image[3] << 8;
-    const uint8_t* pixels = image + SPRITE_IMAGE_HEADER_BYTES;
+    if (static_cast<uint64_t>(width * height) > image.size() - SPRITE_IMAGE_HEADER_BYTES) return;
+    const uint8_t* pixels = image.data() + SPRITE_IMAGE_HEADER_BYTES;
     const int64_t left = int64_t{PICTURE_CENTRE_X} + x;
     const int64_t top = int64_t{PICTURE_CENTRE_Y} + y;
     const int64_t c0 = std::max<int64_t>(0, -left), c1 = std::min<int64_t>(width, LAYER_CANVAS_WIDTH - left);
@@ -167,13 +169,15 @@ void draw_sprite(LayerCanvas& canvas, const uint8_t* image, int32_t x, int32_t y
 
 SpriteImageTable make_sprite_image_table(const uint8_t* resource_image) {
     SpriteImageTable table;
-    for (int i = 0; i < SPRITE_IMAGE_TABLE_SIZE; ++i)
-        table.images[i] = resource_image + SPRITE_IMAGE_OFFSETS[SPRITE_TABLE_IMAGES[i]];
+    for (int i = 0; i < SPRITE_IMAGE_TABLE_SIZE; ++i) {
+        const ResourceEntry e = sprite_image_entry(SPRITE_TABLE_IMAGES[i]);
+        table.images[i] = {resource_image + e.offset, e.room};
+    }
     return table;
 }
 
-const uint8_t* sprite_image_for_layer(const SpriteImageTable& table, int32_t layer) {
-    if (layer < 0 || layer >= LAYER_COUNT) return nullptr;
+std::span<const uint8_t> sprite_image_for_layer(const SpriteImageTable& table, int32_t layer) {
+    if (layer < 0 || layer >= LAYER_COUNT) return {};
     return table.images[std::min(layer, LAST_SPRITE_IMAGE_INDEX)];
 }
 

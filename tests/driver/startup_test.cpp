@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/sequence.h"
+#include "driver/resource.h"
 #include "tests/support.h"
 
 namespace fs = std::filesystem;
@@ -89,6 +90,21 @@ INSTANTIATE_TEST_SUITE_P(
             if (ch == '-') ch = '_';
         return n;
     });
+
+TEST(StartUp, ADamagedResourceImageOfTheRightSizeEndsWithItsMessage) {
+    const std::string dir = data_folder("damaged", true, 0);
+    std::vector<uint8_t> image = read_bytes(std::string(DEMO_BUILD_DIR) + "/tout.bin");
+    image[SPRITE_IMAGE_OFFSETS[0]] = image[SPRITE_IMAGE_OFFSETS[0] + 1] = 0xFF;
+    image[SPRITE_IMAGE_OFFSETS[0] + 2] = image[SPRITE_IMAGE_OFFSETS[0] + 3] = 0xFF;
+    std::ofstream(dir + "/tout.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    HostOptions o = test_options();
+    o.data_dir = dir;
+    const TracedShow r = run_traced_show("damaged", show_sequence(), o);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.console.find(" Fichier TOUT.BIN incomplet ou abîmé...\n"), std::string::npos) << r.console;
+    EXPECT_EQ(events(r.trace).find("mode13h"), std::string::npos);
+}
 
 class WindowsHost : public VirtualHost {
 public:
