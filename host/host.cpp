@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "core/audio.h"
 #include "host/cp437.h"
 #include "host/png.h"
 
@@ -134,7 +135,19 @@ bool Host::load_module(int, int, const char* name) {
     uint32_t size = 0;
     const uint8_t* data = load_file(name, &size);
     std::lock_guard<std::mutex> lock(music_mutex_);
-    return music_.load(data, size);
+    // The show goes on either way; one line says why it is silent.
+    if (!music_.load(data, size)) {
+        *console_ << "Music: " << name << " cannot be played (" << music_.load_error()
+                  << "): the show goes on without music.\n" << std::flush;
+        return false;
+    }
+    const std::string problem = music_.require_cues(MUSIC_LAST_CUE_ORDER);
+    if (!problem.empty()) {
+        *console_ << "Music: " << name << " " << problem
+                  << ", so it would never reach the show's cues: the show keeps time without music.\n" << std::flush;
+        return false;
+    }
+    return true;
 }
 
 void Host::start_music() {
