@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
         std::cout << host_options_help();
         return 0;
     }
+    if (!check_host_outputs(options, error)) {
+        std::cerr << "demo: " << error << "\n";
+        return 2;
+    }
     options.exe_dir = executable_dir(argv[0]);
     if (!options.fast && options.record_file.empty() && !has_display()) {
         // make_host says where the recording goes (show.wav and frames without ffmpeg).

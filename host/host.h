@@ -46,10 +46,16 @@ struct HostOptions {
     std::ostream* console = nullptr;  // defaults to std::cout
 };
 
+// The most memory the allocation stack can have: what 32-bit addresses reach.
+constexpr uint64_t MAX_MEMORY_BYTES = uint64_t{1} << 32;
+
 // Parses the host options; returns false (and fills error) on bad input.
 // `help` is set when --help was given.
 bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error, bool& help);
 std::string host_options_help();
+// Checks that the outputs asked for can be written (the --frames folder is
+// made and takes a file, the --trace file opens); false with the reason.
+bool check_host_outputs(const HostOptions& options, std::string& error);
 
 // The folder of the running executable (for the data lookup), "" if unknown.
 std::string executable_dir(const char* argv0);

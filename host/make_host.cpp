@@ -17,8 +17,9 @@ std::unique_ptr<Host> make_recording_host(const HostOptions& options) {
 }  // namespace
 
 std::unique_ptr<Host> make_host(const HostOptions& options) {
-    if (options.fast) return std::make_unique<VirtualHost>(options);
+    // --record wins over --fast: both run on the virtual clock.
     if (!options.record_file.empty()) return make_recording_host(options);
+    if (options.fast) return std::make_unique<VirtualHost>(options);
     try {
         return std::make_unique<SdlHost>(options);
     } catch (const SdlUnavailable& e) {

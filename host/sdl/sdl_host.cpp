@@ -9,6 +9,15 @@
 #include "host/sdl/keymap.h"
 #include "host/virtual/recorder.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The graphics stack unloads its drivers (the software GL's among them) when
+// the window closes; LeakSanitizer then sees what they still held at exit as
+// leaks in unnamed modules, which no suppression can match. Sanitizer builds
+// keep every library loaded until exit, so their leaks carry their names
+// (tests/lsan.supp) and leaks of our own code are still reported.
+extern "C" int dlclose(void*) { return 0; }
+#endif
+
 namespace {
 
 // Retrace period = 359,200 / 25,175,000 s: in nanoseconds, 359,200,000,000 / 25,175.
@@ -229,12 +238,15 @@ void SdlHost::render_silently() {
 
 void SdlHost::open_screen() {
     if (window_) return;
-    int scale = options_.scale;
-    if (scale <= 0) {
-        SDL_Rect usable{0, 0, 640, 480};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        // Leave room for the window's frame.
-        scale = std::max(1, std::min(usable.w / 320, (usable.h - 64) / 240));
+    SDL_Rect usable{0, 0, 640, 480};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    // Leave room for the window's frame.
+    const int largest = std::max(1, std::min(usable.w / 320, (usable.h - 64) / 240));
+    int scale = options_.scale <= 0 ? largest : options_.scale;
+    if (scale > largest) {
+        console() << "Window: scale " << scale << " does not fit the display, using " << largest << ".\n"
+                  << std::flush;
+        scale = largest;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;

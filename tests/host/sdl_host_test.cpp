@@ -269,6 +269,29 @@ TEST_F(SdlWindow, RetracesFollowTheSteadyClock) {
     EXPECT_GE(host->wait_for_retrace(), 4u);
 }
 
+TEST(SdlScale, TooLargeForTheDisplayFallsBackToTheLargestThatFits) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    keep_sdl_loaded();
+    HostOptions o = test_options();
+    o.fast = false;
+    o.scale = 64;
+    std::ostringstream console;
+    o.console = &console;
+    SdlHost host(o);
+    host.set_mode_13h();
+    ASSERT_NE(host.window(), nullptr);
+    SDL_Rect usable{};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(host.window(), &w, &h);
+    EXPECT_LE(w, usable.w);
+    EXPECT_LE(h, usable.h);
+    EXPECT_EQ(w % 320, 0);
+    EXPECT_NE(console.str().find("scale 64 does not fit the display, using "), std::string::npos) << console.str();
+}
+
 // The heard position, with a sound device (SDL's dummy driver, which plays
 // at real-time pace) and without one.
 class SdlMusic : public ::testing::TestWithParam<const char*> {};
