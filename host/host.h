@@ -145,7 +145,9 @@ protected:
     bool music_started_ = false;
 
 private:
-    std::string find_file(const std::string& name) const;
+    // The first regular file of that name along the data lookup, "" if none;
+    // `cause` then names what was found instead, if anything.
+    std::string find_file(const std::string& name, std::string& cause) const;
     void write_frame_png(uint64_t retrace);
 
     AllocationStack stack_;
