@@ -223,6 +223,8 @@ bool MusicPlayer::load(const uint8_t* data, size_t size) {
     return loaded_;
 }
 
+int MusicPlayer::song_length() const { return impl_->module ? impl_->module->len : 0; }
+
 std::string MusicPlayer::require_cues(int last_order) {
     if (!loaded_) return {};
     std::string problem = impl_->cue_problem(last_order);

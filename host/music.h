@@ -27,6 +27,8 @@ public:
     // silent clock then keeps time).
     bool load(const uint8_t* data, size_t size);
     bool loaded() const { return loaded_; }
+    // Orders in the loaded song, 0 without one.
+    int song_length() const;
     // Why the last load failed, "" after a successful one.
     const std::string& load_error() const { return load_error_; }
 

@@ -203,10 +203,22 @@ void draw_cloud_frame(Demo& demo, int32_t k) {
     }
 }
 
+void read_flight_records(Demo& demo) {
+    CloudState& s = demo.clouds;
+    // Both positions stop at record 500, which lies inside both rooms.
+    static_assert(CAMERA_PATH_END + CAMERA_RECORD_BYTES <= CAMERA_PATH.room);
+    static_assert(CAMERA_PATH_END / CAMERA_RECORD_BYTES * SPRITE_RECORD_BYTES + SPRITE_RECORD_BYTES <= SPRITE_PATH.room);
+    const uint8_t* sprite = demo.resource_image + SPRITE_PATH.offset + s.sprite_path_position;
+    const uint8_t* camera = demo.resource_image + CAMERA_PATH.offset + s.camera_path_position;
+    s.sprite_x = read_le32(sprite);
+    s.sprite_y = read_le32(sprite + 4);
+    s.sprite_layer = read_le32(sprite + 8);
+    s.camera_x = read_le32(camera);
+    s.camera_y = read_le32(camera + 4);
+}
+
 void run_cloud_flight(Demo& demo) {
     CloudState& s = demo.clouds;
-    const uint8_t* camera_path = demo.resource_image + CAMERA_PATH.offset;
-    const uint8_t* sprite_path = demo.resource_image + SPRITE_PATH.offset;
     s.sprite_images = make_sprite_image_table(demo.resource_image);
     clear_screen_and_render_buffer(demo);
     set_palette(demo, 0, 256, demo.resource_image + CLOUD_PALETTE.offset);
@@ -216,13 +228,7 @@ void run_cloud_flight(Demo& demo) {
     run_passes(
         demo, Steps::One, [&] { present_doubled(demo, s.canvas.pixels.data()); },
         [&] {
-            const uint8_t* sprite = sprite_path + s.sprite_path_position;
-            const uint8_t* camera = camera_path + s.camera_path_position;
-            s.sprite_x = read_le32(sprite);
-            s.sprite_y = read_le32(sprite + 4);
-            s.sprite_layer = read_le32(sprite + 8);
-            s.camera_x = read_le32(camera);
-            s.camera_y = read_le32(camera + 4);
+            read_flight_records(demo);
             if (s.camera_path_position >= CAMERA_PATH_END) {
                 path_ended = true;
                 return;

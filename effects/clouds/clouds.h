@@ -87,6 +87,8 @@ SpriteImageTable make_sprite_image_table(const uint8_t* resource_image);
 std::span<const uint8_t> sprite_image_for_layer(const SpriteImageTable& table, int32_t layer);
 
 LayerView layer_view(int32_t layer, int32_t camera_x, int32_t camera_y);
+// Reads the current sprite and camera path records into the flight's state.
+void read_flight_records(Demo& demo);
 // Draws the frame for step k from the current camera and sprite values.
 void draw_cloud_frame(Demo& demo, int32_t k);
 void run_cloud_flight(Demo& demo);

@@ -6,10 +6,11 @@
 #include <thread>
 
 #include "host/png.h"
+#include "host/sanitizer.h"
 #include "host/sdl/keymap.h"
 #include "host/virtual/recorder.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if DEMO_ASAN
 // The graphics stack unloads its drivers (the software GL's among them) when
 // the window closes; LeakSanitizer then sees what they still held at exit as
 // leaks in unnamed modules, which no suppression can match. Sanitizer builds
