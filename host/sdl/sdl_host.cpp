@@ -221,6 +221,19 @@ void SdlHost::on_start_music() {
     }
 }
 
+void SdlHost::lose_audio_device() {
+    // The callback no longer runs: the music goes on from where the mixer
+    // is, rendered into nothing at real-time pace, so the cues still come.
+    SDL_CloseAudioDevice(audio_device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::lock_guard<std::mutex> lock(music_mutex_);
+    audio_device_ = 0;
+    seek_pending_ = false;
+    music_start_ = Clock::now();
+    silent_rendered_ = 0;
+    console() << "Sound: the sound device is gone, the music goes on silently.\n" << std::flush;
+}
+
 void SdlHost::render_silently() {
     if (audio_device_ != 0) return;
     std::lock_guard<std::mutex> lock(music_mutex_);
@@ -398,6 +411,9 @@ void SdlHost::pump_events() {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (!close) handle_key(e.key);
+            break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (!e.adevice.iscapture && e.adevice.which == audio_device_) lose_audio_device();
             break;
         default:
             break;

@@ -63,6 +63,7 @@ private:
     uint64_t heard_sample() const;
     void count_retraces();
     void render_silently();
+    void lose_audio_device();
     void show();
     bool draw();
     void toggle_fullscreen();
