@@ -1,20 +1,8 @@
 // The demo: parses the host options, picks the back end, runs the show.
-#include <cstdlib>
 #include <iostream>
 
 #include "app/sequence.h"
 #include "host/host.h"
-#include "host/virtual/recorder.h"
-
-namespace {
-
-bool has_display() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     HostOptions options;
@@ -33,11 +21,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.exe_dir = executable_dir(argv[0]);
-    if (!options.fast && options.record_file.empty() && !has_display()) {
-        // make_host says where the recording goes (show.wav and frames without ffmpeg).
-        options.record_file = default_recording_file(options.exe_dir);
-        std::cout << "No display: recording the show instead.\n";
-    }
     try {
         auto host = make_host(options);
         return run_demo(*host, show_sequence());

@@ -1,10 +1,13 @@
 #include "app/sequence.h"
 
-#include "driver/title.h"
+#include "effects/bobs/bobs.h"
 #include "effects/clouds/cloud_field.h"
 #include "effects/clouds/clouds.h"
+#include "effects/dissolve/dissolve.h"
+#include "effects/greetings/greetings.h"
+#include "effects/insect/insect.h"
+#include "effects/title/title.h"
 #include "effects/water/water.h"
-#include "polygon/polygon.h"
 
 namespace {
 
@@ -13,6 +16,9 @@ constexpr EffectEntry SEQUENCE[] = {
     {"run_insect_effect", run_insect_effect},
     {"run_cloud_flight", run_cloud_flight},
     {"run_water_effect", run_water_effect},
+    {"run_bobs_effect", run_bobs_effect},
+    {"run_texture_dissolve", run_texture_dissolve},
+    {"run_greetings_effect", run_greetings_effect},
 };
 
 }  // namespace

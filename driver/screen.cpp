@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/memory_plan.h"
+
 namespace {
 
 constexpr char RENDER_BUFFER_SHORTAGE[] = " Pas assez de memoire pour reserver le buffer video...\r\n$";
@@ -18,10 +20,10 @@ inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 void init_screen(Demo& demo) {
     demo.host.set_mode_13h();
-    const AllocResult block = demo.host.allocate_block(SCREEN_BYTES);
+    const AllocResult block = demo.host.allocate_block(RENDER_BUFFER_BYTES);
     if (!block.ok) demo.host.quit_with_message(RENDER_BUFFER_SHORTAGE);
     demo.render_buffer = block.address;
-    std::memset(demo.render_buffer, 0, SCREEN_BYTES);
+    std::memset(demo.render_buffer, 0, RENDER_BUFFER_BYTES);
 }
 
 void set_palette(Demo& demo, uint8_t first, int count, const uint8_t* rgb) {

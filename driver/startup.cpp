@@ -24,8 +24,9 @@ void start_up(Demo& demo) {
     Host& host = demo.host;
     host.init_sound(0, 1);
     host.load_module(0xFF, MUSIC_SAMPLE_RATE, MUSIC_FILE);
-    demo.picture_buffer = allocate_or_quit(demo, SCREEN_BYTES);
-    std::memset(demo.picture_buffer, 0, SCREEN_BYTES);
+    host.require_music_cues(MUSIC_LAST_CUE_ORDER);
+    demo.picture_buffer = allocate_or_quit(demo, PICTURE_BUFFER_BYTES);
+    std::memset(demo.picture_buffer, 0, PICTURE_BUFFER_BYTES);
     host.install_retrace_timer(1);
     host.install_keyboard_handler(1);
     demo.texture_block = allocate_or_quit(demo, TEXTURE_BLOCK_BYTES);

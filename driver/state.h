@@ -1,19 +1,16 @@
 // The program-wide state: made once by start-up and handed to every effect.
-// Each subsystem keeps its persistent state in its own section (one header
-// each, plain data only).
+// Only what crosses effects lives here: the start-up buffers, the cloud field
+// generator's state (run by the title, its field flown by the cloud flight)
+// and the polygon engine's object and view (the insect leaves them for the
+// greetings). An effect's own state lives in its folder.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
-#include "host/host.h"
-
-using Palette = std::array<uint8_t, 768>;
-
+#include "driver/palette.h"
 #include "driver/state_cloud_field.h"
-#include "driver/state_clouds.h"
 #include "driver/state_polygon.h"
-#include "driver/state_water.h"
+#include "host/host.h"
 
 struct Demo {
     explicit Demo(Host& h) : host(h) {}
@@ -31,6 +28,4 @@ struct Demo {
 
     PolygonState polygon;
     CloudFieldState cloud_field;
-    CloudState clouds;
-    WaterState water;
 };

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/fixed_point.h"
+
 constexpr int HEAT_GRID_CELLS = 700;  // 10 rows × 70 columns, linear index 70·row + column
 
 struct HeatGrid {
@@ -14,7 +16,7 @@ struct HeatGrid {
 struct CloudFieldState {
     HeatGrid heat;       // the simulated grid
     HeatGrid smoothed;   // target of the first smoothing pass
-    uint16_t density = 10 << 8;  // unsigned 8.8
+    uint16_t density = 10 << DENSITY_FRACTION_BITS;  // unsigned 8.8
     uint16_t step = 0x004B;      // signed 8.8, two's complement
     uint32_t random = 0x12345678u;
 };

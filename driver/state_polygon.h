@@ -1,7 +1,7 @@
 // Persistent state of the polygon engine (part of Demo): the one object and
-// view, the mesh buffers taken from the allocation stack, the draw list, and
-// the insect effect's working palette. Plain data only; the operations are in
-// polygon/polygon.h.
+// view, the mesh buffers taken from the allocation stack, the draw list and
+// the scroll that the object view moves. Plain data only; the operations are
+// in polygon/polygon.h.
 #pragma once
 
 #include <array>
@@ -90,9 +90,6 @@ struct ScrollState {
     int32_t scroll_countdown = 2;
 };
 
-// The insect's packed description (defined with the mesh in polygon/).
-extern const uint8_t* const INSECT_DESCRIPTION;
-
 struct PolygonState {
     std::array<int16_t, 3> view_angles{};
     std::array<int32_t, 3> view_offset{};
@@ -101,12 +98,9 @@ struct PolygonState {
     RotationMatrix object_matrix{};
     std::array<int16_t, 3> spin_angles{-1756, 0, -1500};
 
-    const uint8_t* current_description = INSECT_DESCRIPTION;
+    const uint8_t* current_description = nullptr;  // set by each effect before it builds its object
     MeshObject mesh;
     MeshWork work;
     DrawList draw_list;
     ScrollState scroll;
-
-    // The effect's palette, faded in place at its end.
-    std::array<uint8_t, 768> palette{};
 };

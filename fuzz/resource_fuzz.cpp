@@ -21,6 +21,7 @@
 #include "driver/state.h"
 #include "effects/clouds/cloud_field.h"
 #include "effects/clouds/clouds.h"
+#include "effects/greetings/greetings.h"
 #include "host/virtual/virtual_host.h"
 
 namespace {
@@ -46,6 +47,8 @@ struct Fixture {
     Demo demo;
     std::vector<uint8_t> built;
     std::vector<uint8_t> image;
+    CloudState clouds;
+    std::vector<uint8_t> text_surface = std::vector<uint8_t>(TEXT_SURFACE_BYTES);
 };
 
 Fixture& fixture() {
@@ -67,8 +70,8 @@ void read_title(Demo& demo, Fixture&, uint32_t) {
 
 void read_insect(Demo& demo, Fixture&, uint32_t) { decode_picture(demo, INSECT_BACKGROUND); }
 
-void read_clouds(Demo& demo, Fixture&, uint32_t seed) {
-    CloudState& s = demo.clouds;
+void read_clouds(Demo& demo, Fixture& f, uint32_t seed) {
+    CloudState& s = f.clouds;
     set_palette(demo, 0, 256, demo.resource_image + CLOUD_PALETTE.offset);
     s.sprite_images = make_sprite_image_table(demo.resource_image);
     // One record of the paths, chosen by the input (the last, 500, included),
@@ -76,8 +79,8 @@ void read_clouds(Demo& demo, Fixture&, uint32_t seed) {
     const uint32_t r = seed % (CAMERA_PATH_END / CAMERA_RECORD_BYTES + 1);
     s.camera_path_position = r * CAMERA_RECORD_BYTES;
     s.sprite_path_position = r * SPRITE_RECORD_BYTES;
-    read_flight_records(demo);
-    draw_cloud_frame(demo, static_cast<int32_t>(r + 1));
+    read_flight_records(demo, s);
+    draw_cloud_frame(demo, s, static_cast<int32_t>(r + 1));
     for (int32_t layer = 0; layer < LAYER_COUNT; ++layer)
         draw_sprite(s.canvas, sprite_image_for_layer(s.sprite_images, layer), s.sprite_x, s.sprite_y);
 }
@@ -85,11 +88,31 @@ void read_clouds(Demo& demo, Fixture&, uint32_t seed) {
 // The ripples only displace and shade the decoded picture: its bytes index nothing.
 void read_water(Demo& demo, Fixture&, uint32_t) { decode_picture(demo, WATER_PICTURE); }
 
+// The bobs read nothing of the image: their palette and objects are built in.
+void read_dissolve(Demo& demo, Fixture&, uint32_t) {
+    set_palette(demo, 0, 256, texture_palette(demo, DISSOLVE_TEXTURE_1));
+    load_texture(demo, DISSOLVE_TEXTURE_1);
+    load_texture(demo, DISSOLVE_TEXTURE_2);
+    load_texture(demo, DISSOLVE_TEXTURE_3);
+}
+
+void read_greetings(Demo& demo, Fixture& f, uint32_t seed) {
+    decode_picture(demo, GREETINGS_BACKGROUND);
+    set_palette(demo, 0, 256, texture_palette(demo, GREETINGS_TEXTURE));
+    std::fill(f.text_surface.begin(), f.text_surface.end(), uint8_t{0});
+    render_greetings_text(GREETINGS_TEXT, demo.resource_image + GREETINGS_FONT.offset, f.text_surface.data());
+    const uint32_t window = seed % (TEXT_LAST_WINDOW_ROW + 1);
+    merge_text_into_texture(f.text_surface.data() + window * TEXT_SURFACE_WIDTH,
+                            texture_texels(demo, GREETINGS_TEXTURE), demo.texture_buffer);
+}
+
 constexpr Reader READERS[] = {
     {"title", read_title},
     {"insect", read_insect},
     {"clouds", read_clouds},
     {"water", read_water},
+    {"dissolve", read_dissolve},
+    {"greetings", read_greetings},
 };
 
 uint32_t input_seed(const uint8_t* data, size_t size) {

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iostream>
 
-#include "core/audio.h"
 #include "host/cp437.h"
 #include "host/png.h"
 
@@ -56,16 +55,19 @@ void Host::quit_with_message(const char* message) {
 void Host::exit_program(int code) {
     if (!exiting_) {
         exiting_ = true;
-        {
-            std::lock_guard<std::mutex> lock(music_mutex_);
-            music_started_ = false;
-        }
+        end_music();
         finish();
         close_screen();
         trace("exit %d", code);
         if (trace_) std::fflush(trace_);
     }
     throw ProgramExit{code};
+}
+
+void Host::end_music() {
+    std::lock_guard<std::mutex> lock(music_mutex_);
+    music_.stop();
+    music_started_ = false;
 }
 
 void Host::install_retrace_timer(int) { timer_installed_ = true; }
@@ -162,13 +164,17 @@ bool Host::load_module(int, int, const char* name) {
                   << "): the show goes on without music.\n" << std::flush;
         return false;
     }
-    const std::string problem = music_.require_cues(MUSIC_LAST_CUE_ORDER);
-    if (!problem.empty()) {
-        *console_ << "Music: " << name << " " << problem
-                  << ", so it would never reach the show's cues: the show keeps time without music.\n" << std::flush;
-        return false;
-    }
+    module_name_ = name;
     return true;
+}
+
+bool Host::require_music_cues(int last_order) {
+    std::lock_guard<std::mutex> lock(music_mutex_);
+    const std::string problem = music_.require_cues(last_order);
+    if (problem.empty()) return music_.loaded();
+    *console_ << "Music: " << module_name_ << " " << problem
+              << ", so it would never reach the show's cues: the show keeps time without music.\n" << std::flush;
+    return false;
 }
 
 void Host::start_music() {

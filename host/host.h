@@ -79,6 +79,10 @@ public:
     uint32_t wait_for_retrace();
     void init_sound(int a, int b);
     bool load_module(int options, int rate, const char* name);
+    // The show waits for orders 0..last_order in sequence: a loaded module
+    // whose play order does not get there is dropped with one line saying
+    // why, and the silent clock keeps time. False when no module plays.
+    bool require_music_cues(int last_order);
     void start_music();
     void set_music_volume(int volume);
     MusicPosition get_music_position();
@@ -131,6 +135,9 @@ protected:
     void on_retrace();
     // A key event from the keyboard (scripted or real).
     void key_event(uint8_t code);
+    // Stops the music as the program ends: what is still heard ramps to
+    // silence (MusicPlayer::stop) before the output ends.
+    virtual void end_music();
     // Ends the back end's output (recording) before the program ends.
     virtual void finish() {}
 
@@ -143,6 +150,7 @@ protected:
     bool timer_installed_ = false;
     bool keyboard_installed_ = false;
     bool music_started_ = false;
+    std::string module_name_;
 
 private:
     // The first regular file of that name along the data lookup, "" if none;

@@ -255,6 +255,8 @@ void MusicPlayer::start() {
             loaded_ = false;  // the silent clock keeps time instead
         }
     }
+    stopping_ = false;
+    ramp_done_ = 0;
     started_ = true;
 }
 
@@ -268,7 +270,21 @@ int MusicPlayer::render_tick(int16_t* out) {
     if (volume_ < 64) {
         for (int i = 0; i < 2 * frames; ++i) out[i] = static_cast<int16_t>(out[i] * volume_ / 64);
     }
+    if (stopping_) {
+        // A linear ramp down to the frame after the last, which would be 0.
+        frames = std::min(frames, STOP_RAMP_FRAMES - ramp_done_);
+        for (int i = 0; i < frames; ++i) {
+            const int gain = STOP_RAMP_FRAMES - (ramp_done_ + i + 1);
+            for (int c = 0; c < 2; ++c) out[2 * i + c] = static_cast<int16_t>(out[2 * i + c] * gain / STOP_RAMP_FRAMES);
+        }
+        ramp_done_ += frames;
+        if (ramp_done_ >= STOP_RAMP_FRAMES) started_ = false;
+    }
     return frames;
+}
+
+void MusicPlayer::stop() {
+    if (started_) stopping_ = true;
 }
 
 MusicPosition MusicPlayer::position() const {
@@ -276,6 +292,8 @@ MusicPosition MusicPlayer::position() const {
     if (impl_->seek_pending) return {static_cast<int8_t>(impl_->seek_order - 1), 64};
     return impl_->position;
 }
+
+int MusicPlayer::tick_in_row() const { return impl_->frame; }
 
 void MusicPlayer::seek(int order) {
     impl_->seek_pending = true;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/audio.h"
+
 struct MusicPosition {
     int8_t order;  // song position, compared as a signed byte
     int16_t row;   // row counter: n + 1 while row n plays
@@ -15,8 +17,11 @@ struct MusicPosition {
 
 class MusicPlayer {
 public:
-    static constexpr int RATE = 44000;
+    static constexpr int RATE = MUSIC_SAMPLE_RATE;
     static constexpr int MAX_TICK_FRAMES = 4096;  // stereo frames in one tick, at most
+    // Playback that stops ramps to silence over 5 ms instead of ending on a
+    // full-level sample (a click).
+    static constexpr int STOP_RAMP_FRAMES = RATE * 5 / 1000;
 
     MusicPlayer();
     ~MusicPlayer();
@@ -52,10 +57,17 @@ public:
 
     // The position after the last rendered tick.
     MusicPosition position() const;
+    // The last rendered tick's place in its row: 0 when it began a row.
+    int tick_in_row() const;
     // Held until the next row step (the end of the row playing, its pattern
     // delay included), then play goes on at row 0 of `order` (order 0 for an
     // order past the song's end); meanwhile the position reads (order - 1, 64).
     void seek(int order);
+    // Ends playback: the next rendered frames ramp from the current level to
+    // silence over STOP_RAMP_FRAMES (render_tick returns at most that many),
+    // then render_tick returns 0 as before start(). Nothing before start().
+    void stop();
+    bool stopping() const { return stopping_; }
     // Master volume 0..64, applied to the rendered samples as v/64.
     void set_volume(int volume);
     int volume() const { return volume_; }
@@ -67,4 +79,6 @@ private:
     bool started_ = false;
     std::string load_error_;
     int volume_ = 64;
+    bool stopping_ = false;
+    int ramp_done_ = 0;  // frames of the stop ramp already rendered
 };

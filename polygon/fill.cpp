@@ -4,21 +4,22 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/fixed_point.h"
 #include "core/wrap.h"
 #include "polygon/polygon.h"
 
 namespace {
 
-constexpr int32_t HALF = 32768;  // 0.5 in 16.16
-
-constexpr int32_t fixed_16_16(int16_t value) { return wrap::add32(wrap::shl32(value, 16), HALF); }
+constexpr int32_t fixed_16_16(int16_t value) {
+    return wrap::add32(wrap::shl32(value, EDGE_FRACTION_BITS), EDGE_HALF);
+}
 
 // Per-row step of a 16-bit quantity over `height` rows, 16.16 toward zero.
 // The difference times 65,536 divides exactly by a power of two up to
 // 65,536, so those heights (the many short edges) take a shift.
 constexpr int32_t edge_step(int16_t from, int16_t to, int16_t height) {
     if (height == 0) return 0;
-    const int32_t scaled = wrap::shl32(wrap::sub16(to, from), 16);
+    const int32_t scaled = wrap::shl32(wrap::sub16(to, from), EDGE_FRACTION_BITS);
     if (height > 0 && (height & (height - 1)) == 0) return scaled >> std::countr_zero(static_cast<uint16_t>(height));
     return wrap::div32(scaled, height);
 }
@@ -47,10 +48,11 @@ inline void advance(Edges& e, const EdgeSteps& s, int32_t rows) {
 
 template <bool Clipped>
 inline void draw_span(uint8_t* row, const uint8_t* texture, const Edges& e, int32_t du, int32_t dv) {
-    int32_t left = e.left_x >> 16;
-    int32_t right = e.right_x >> 16;
-    int32_t u = e.left_u >> 8;
-    int32_t v = e.left_v >> 8;
+    // Edges in 16.16 to whole pixels, texel positions from 16.16 to 8.8.
+    int32_t left = e.left_x >> EDGE_FRACTION_BITS;
+    int32_t right = e.right_x >> EDGE_FRACTION_BITS;
+    int32_t u = e.left_u >> (EDGE_FRACTION_BITS - TEXEL_FRACTION_BITS);
+    int32_t v = e.left_v >> (EDGE_FRACTION_BITS - TEXEL_FRACTION_BITS);
     if constexpr (Clipped) {
         if (right < 0 || left > SCREEN_WIDTH - 1) return;
         if (right > SCREEN_WIDTH - 1) right = SCREEN_WIDTH - 1;
@@ -64,7 +66,7 @@ inline void draw_span(uint8_t* row, const uint8_t* texture, const Edges& e, int3
     uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
     const uint32_t su = static_cast<uint32_t>(du), sv = static_cast<uint32_t>(dv);
     for (int32_t x = left; x <= right; ++x) {
-        row[x] = texture[(vv & 0xFF00u) | ((uu >> 8) & 0xFFu)];
+        row[x] = texture[(vv & 0xFF00u) | ((uu >> TEXEL_FRACTION_BITS) & 0xFFu)];
         uu += su;
         vv += sv;
     }
@@ -103,8 +105,8 @@ void fill(const TriangleVertex& top, const TriangleVertex& middle, const Triangl
     const int16_t du1 = wrap::sub16(middle.u, top.u), du2 = wrap::sub16(bottom.u, top.u);
     const int16_t dv1 = wrap::sub16(middle.v, top.v), dv2 = wrap::sub16(bottom.v, top.v);
     // 8.8 gradients: the low 16 bits of a 64-bit quotient.
-    const int64_t nu = (int64_t{du1} * dy2 - int64_t{du2} * dy1) * 256;
-    const int64_t nv = (int64_t{dv1} * dy2 - int64_t{dv2} * dy1) * 256;
+    const int64_t nu = (int64_t{du1} * dy2 - int64_t{du2} * dy1) * (1 << TEXEL_FRACTION_BITS);
+    const int64_t nv = (int64_t{dv1} * dy2 - int64_t{dv2} * dy1) * (1 << TEXEL_FRACTION_BITS);
     const int32_t du = gradient(nu, d);
     const int32_t dv = gradient(nv, d);
 

@@ -1,5 +1,6 @@
 // Mesh buffers and the expansion of an object description into the lists the
 // transform reads.
+#include "core/fixed_point.h"
 #include "core/wrap.h"
 #include "polygon/polygon.h"
 
@@ -16,6 +17,24 @@ CountedList<Entry> counted_list(uint8_t* block) {
 }
 
 MeshVertex with_product(int32_t x, int32_t y, int32_t z) { return {x, y, z, mul32(x, y)}; }
+
+// Bit by bit from the top, two bits of n per root bit.
+template <typename Unsigned>
+Unsigned integer_sqrt(Unsigned n) {
+    constexpr int BITS = 8 * sizeof(Unsigned);
+    Unsigned root = 0, remainder = 0;
+    for (int step = 0; step < BITS / 2; ++step) {
+        remainder = static_cast<Unsigned>((remainder << 2) | (n >> (BITS - 2)));
+        n = static_cast<Unsigned>(n << 2);
+        root = static_cast<Unsigned>(root << 1);
+        const Unsigned trial = 2 * root + 1;
+        if (trial <= remainder) {
+            remainder -= trial;
+            root |= 1;
+        }
+    }
+    return root;
+}
 
 }  // namespace
 
@@ -41,44 +60,18 @@ void allocate_mesh_buffers(Demo& demo) {
     clear_draw_list(p.draw_list);
 }
 
-uint32_t integer_sqrt32(uint32_t n) {
-    uint32_t root = 0, remainder = 0;
-    for (int step = 0; step < 16; ++step) {
-        remainder = (remainder << 2) | (n >> 30);
-        n <<= 2;
-        root <<= 1;
-        const uint32_t trial = 2 * root + 1;
-        if (trial <= remainder) {
-            remainder -= trial;
-            root |= 1;
-        }
-    }
-    return root;
-}
+uint32_t integer_sqrt32(uint32_t n) { return integer_sqrt(n); }
 
-uint64_t integer_sqrt64(uint64_t n) {
-    // A 64-bit remainder: exact for every input.
-    uint64_t root = 0, remainder = 0;
-    for (int step = 0; step < 32; ++step) {
-        remainder = (remainder << 2) | (n >> 62);
-        n <<= 2;
-        root <<= 1;
-        const uint64_t trial = 2 * root + 1;
-        if (trial <= remainder) {
-            remainder -= trial;
-            root |= 1;
-        }
-    }
-    return root;
-}
+// A 64-bit remainder: exact for every input.
+uint64_t integer_sqrt64(uint64_t n) { return integer_sqrt(n); }
 
 std::array<int32_t, 3> normalise(int32_t x, int32_t y, int32_t z) {
     const uint64_t squares = static_cast<uint64_t>(int64_t{x} * x) + static_cast<uint64_t>(int64_t{y} * y) +
                              static_cast<uint64_t>(int64_t{z} * z);
     const int64_t length = static_cast<int64_t>(integer_sqrt64(squares));
     if (length == 0) return {x, y, z};
-    return {static_cast<int32_t>(int64_t{x} * 1024 / length), static_cast<int32_t>(int64_t{y} * 1024 / length),
-            static_cast<int32_t>(int64_t{z} * 1024 / length)};
+    return {static_cast<int32_t>(int64_t{x} * VIEW_ONE / length), static_cast<int32_t>(int64_t{y} * VIEW_ONE / length),
+            static_cast<int32_t>(int64_t{z} * VIEW_ONE / length)};
 }
 
 uint32_t find_or_add_face_normal(CountedList<MeshVertex>& normals, int32_t x, int32_t y, int32_t z) {

@@ -1,6 +1,7 @@
 // The polygon engine: textured triangle fill, rotation and projection of one
-// mesh, depth order, mesh construction, and the insect fly-by that drives it.
-// The data types live in driver/state_polygon.h (part of Demo).
+// mesh, depth order, mesh construction, and the object view that the insect
+// and the greetings drive. The data types live in driver/state_polygon.h
+// (part of Demo).
 #pragma once
 
 #include <array>
@@ -156,16 +157,12 @@ constexpr int32_t shrink_normal_component(int32_t c) { return c - (c >> 5); }
 // A sum of face normals scaled to length 1024 (unchanged when zero).
 std::array<int32_t, 3> normalise(int32_t x, int32_t y, int32_t z);
 
-// --- the insect fly-by -----------------------------------------------------
+// --- the object view -------------------------------------------------------
 
-constexpr int INSECT_END_ORDER = 7;
-constexpr std::array<int32_t, 3> INSECT_START_OFFSET{500, -400, 35000};
+constexpr int16_t VIEW_ROLL_PER_TICK = 3;
 
-// One retrace tick of the fly-by: roll, approach, spin.
-void advance_insect_tick(PolygonState& polygon);
 // Builds the view matrix, empties the draw list and draws the object.
 void draw_object_view(Demo& demo);
-void run_insect_effect(Demo& demo);
 // One pass of the object view for the greetings: wait, present, n ticks of
 // roll, first spin and scroll, then the drawing.
 void step_object_view(Demo& demo);

@@ -1,6 +1,7 @@
 // Rotation matrices, the object transform with its culling, and the light map.
 #include <algorithm>
 
+#include "core/fixed_point.h"
 #include "core/wrap.h"
 #include "polygon/polygon.h"
 
@@ -10,7 +11,13 @@ using wrap::sub32;
 
 namespace {
 
-constexpr int32_t shifted_product(int32_t a, int32_t b) { return mul32(a, b) >> 10; }
+// A product of two 1.10 values has 20 fraction bits; a rotated unit normal
+// (or the light's unit vector times a sphere point) shifted by this spans
+// -128..128 texels.
+constexpr int NORMAL_TO_TEXEL_SHIFT = 2 * VIEW_FRACTION_BITS - 7;
+constexpr int32_t TEXEL_CENTRE = 128;
+
+constexpr int32_t shifted_product(int32_t a, int32_t b) { return mul32(a, b) >> VIEW_FRACTION_BITS; }
 
 MatrixRow make_row(int32_t m0, int32_t m1, int32_t m2) { return {m0, m1, m2, mul32(m0, m1)}; }
 
@@ -47,7 +54,7 @@ void transform_object(PolygonState& polygon, const MeshObject& object) {
     for (size_t k = 0; k < 3; ++k) p[k] = add32(object.position[k], polygon.view_offset[k]);
     const int32_t cx = plain_product(view.rows[0], p);
     const int32_t cy = plain_product(view.rows[1], p);
-    const int32_t cz = plain_product(view.rows[2], p) >> 10;
+    const int32_t cz = plain_product(view.rows[2], p) >> VIEW_FRACTION_BITS;
 
     // The whole object against the near limit and the screen, by its sphere.
     const int32_t radius = static_cast<int16_t>(object.radius);
@@ -55,7 +62,7 @@ void transform_object(PolygonState& polygon, const MeshObject& object) {
     const int32_t dc = std::max(cz, int32_t{16});
     const int32_t scx = add32(wrap::div32(cx, dc), SCREEN_CENTRE_X);
     const int32_t scy = add32(wrap::div32(cy, dc), SCREEN_CENTRE_Y);
-    const int32_t r = wrap::div32(mul32(radius, 1024), dc);
+    const int32_t r = wrap::div32(mul32(radius, VIEW_ONE), dc);
     if (add32(scx, r) < 0 || sub32(scx, r) > SCREEN_WIDTH - 1 || add32(scy, r) < 0 ||
         sub32(scy, r) > SCREEN_HEIGHT - 1)
         return;
@@ -71,8 +78,8 @@ void transform_object(PolygonState& polygon, const MeshObject& object) {
         const MeshVertex& v = object.vertices.entries[i];
         const int32_t x = add32(row_product(m0, v), cx);
         const int32_t y = add32(row_product(m1, v), cy);
-        const int32_t z = add32(row_product(m2, v) >> 10, cz);
-        work.view_vertices[i] = {x >> 10, y >> 10, z};
+        const int32_t z = add32(row_product(m2, v) >> VIEW_FRACTION_BITS, cz);
+        work.view_vertices[i] = {x >> VIEW_FRACTION_BITS, y >> VIEW_FRACTION_BITS, z};
         const int32_t d = std::max(z, NEAREST_DEPTH);
         work.projected[i] = {static_cast<int16_t>(add32(wrap::div32(x, d), scx)),
                              static_cast<int16_t>(add32(wrap::div32(y, d), scy)), z};
@@ -81,14 +88,16 @@ void transform_object(PolygonState& polygon, const MeshObject& object) {
     const uint32_t normal_count = *object.face_normals.count;
     for (uint32_t i = 0; i < normal_count; ++i) {
         const MeshVertex& n = object.face_normals.entries[i];
-        work.rotated_face_normals[i] = {row_product(m0, n) >> 10, row_product(m1, n) >> 10, row_product(m2, n) >> 10};
+        work.rotated_face_normals[i] = {row_product(m0, n) >> VIEW_FRACTION_BITS, row_product(m1, n) >> VIEW_FRACTION_BITS,
+                                        row_product(m2, n) >> VIEW_FRACTION_BITS};
     }
 
     // The rotated vertex normal's x and y, seen from 128, pick the texel.
     for (uint32_t i = 0; i < vertex_count; ++i) {
         const MeshVertex& n = object.vertex_normals[i];
-        work.texels[i] = {static_cast<uint16_t>((add32(row_product(m0, n), 1048576) >> 13) & 0xFF),
-                          static_cast<uint16_t>((add32(row_product(m1, n), 1048576) >> 13) & 0xFF)};
+        constexpr int32_t centre = TEXEL_CENTRE << NORMAL_TO_TEXEL_SHIFT;
+        work.texels[i] = {static_cast<uint16_t>((add32(row_product(m0, n), centre) >> NORMAL_TO_TEXEL_SHIFT) & 0xFF),
+                          static_cast<uint16_t>((add32(row_product(m1, n), centre) >> NORMAL_TO_TEXEL_SHIFT) & 0xFF)};
     }
 
     DrawList& list = polygon.draw_list;
@@ -121,11 +130,12 @@ void transform_object(PolygonState& polygon, const MeshObject& object) {
 void build_light_map(uint8_t* texture) {
     for (int32_t j = 0; j < TEXTURE_SIZE; ++j) {
         for (int32_t i = 0; i < TEXTURE_SIZE; ++i) {
-            const int32_t x = (i - 128) * 8, y = (j - 128) * 8;
+            // The texel's point on the unit sphere in 1.10, lit from the upper left.
+            const int32_t x = (i - TEXEL_CENTRE) * 8, y = (j - TEXEL_CENTRE) * 8;
             const int32_t rr = x * x + y * y;
-            if (rr > 1048576) continue;
-            const int32_t z = static_cast<int32_t>(integer_sqrt32(static_cast<uint32_t>(1048576 - rr)));
-            texture[j * TEXTURE_SIZE + i] = static_cast<uint8_t>((934 * z - 187 * x - 374 * y) >> 13);
+            if (rr > VIEW_ONE * VIEW_ONE) continue;
+            const int32_t z = static_cast<int32_t>(integer_sqrt32(static_cast<uint32_t>(VIEW_ONE * VIEW_ONE - rr)));
+            texture[j * TEXTURE_SIZE + i] = static_cast<uint8_t>((934 * z - 187 * x - 374 * y) >> NORMAL_TO_TEXEL_SHIFT);
         }
     }
 }

@@ -2,20 +2,16 @@
 // show run in-process.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/host.h"
-#include "host/virtual/virtual_host.h"
-
-inline HostOptions test_options() {
-    HostOptions o;
-    o.fast = true;
-    o.data_dir = DEMO_BUILD_DIR;
-    return o;
-}
+#include "tests/demo_setup.h"
 
 inline std::string read_text(const std::string& path) {
     std::ifstream in(path);
@@ -36,34 +32,13 @@ inline std::vector<uint8_t> read_bytes(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+inline void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 // A fresh temporary directory for one test.
 std::string temp_dir(const std::string& name);
-
-#include <cstring>
-
-#include "driver/startup.h"
-#include "driver/state.h"
-
-// A Demo on a virtual host with the program-wide buffers allocated (as
-// start-up takes them), for running one operation or effect alone.
-struct TestDemo {
-    explicit TestDemo(HostOptions options = test_options()) : host(options), demo(host) {
-        demo.picture_buffer = host.allocate_block(SCREEN_BYTES).address;
-        demo.texture_block = host.allocate_block(131072).address;
-        demo.texture_buffer = align_texture_buffer(demo.texture_block);
-        demo.render_buffer = host.allocate_block(SCREEN_BYTES).address;
-        std::memset(demo.picture_buffer, 0, SCREEN_BYTES);
-        std::memset(demo.render_buffer, 0, SCREEN_BYTES);
-    }
-    VirtualHost host;
-    Demo demo;
-};
-
-#include <filesystem>
-#include <functional>
-#include <span>
-
-#include "driver/startup.h"
 
 struct TraceLine {
     uint64_t retrace;

@@ -10,7 +10,7 @@
 #include "artwork/entries.h"
 #include "artwork/insect/jungle_background.h"
 #include "artwork/pcx.h"
-#include "polygon/insect_palette.h"
+#include "effects/insect/insect_palette.h"
 
 namespace {
 

@@ -252,6 +252,7 @@ void add_instruments(Module& m) {
         air.add_partial(768, 0.1);
         s[AIR - 1] = looped("air", air.values(), 40);
     }
+    s[REST - 1] = one_shot("rest", Buffer(32, 0.0), 0);
 }
 
 }  // namespace jungle

@@ -21,7 +21,8 @@ enum Instrument : uint8_t {
     CRASH,
     SWELL,      // the crash reversed
     AIR,        // soft single-note pad, C at C-3
-    INSTRUMENT_COUNT = AIR
+    REST,       // silence: a note of it ends the channel's voice and can carry any effect
+    INSTRUMENT_COUNT = REST
 };
 
 // Tracker notes, index into MOD_PERIODS: C1 is C-1 (period 856) ... B3 (113).

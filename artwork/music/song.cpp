@@ -1,5 +1,6 @@
 #include "artwork/music/song.h"
 
+#include <cmath>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -11,9 +12,19 @@ namespace jungle {
 
 namespace {
 
-// Channels: the Amiga pans 0 and 3 left, 1 and 2 right; the break and the pads
-// on the left, the bass and the melody on the right.
-constexpr int DRUMS = 0, BASS = 1, LEAD_CH = 2, PADS = 3;
+// Channels: the Amiga pans 0 and 3 left, 1 and 2 right; the break and the
+// melody on the left, the bass and the pads on the right, so that the two
+// sides carry about the same weight and bass and melody stand apart.
+constexpr int DRUMS = 0, BASS = 1, PADS = 2, LEAD_CH = 3;
+
+// The clouds' tempo: the flight's 500 frames after the insect's fade last
+// 81 of its rows (see clouds()).
+constexpr uint8_t CLOUD_TEMPO = 151;
+// Volumes of the breakdowns against the full sections (about -5.2 dB).
+constexpr double BREAKDOWN_GAIN = 0.55;
+
+// The orders whose pads and drums trade channels.
+constexpr int SWAPPED_PADS[] = {0, 1, 11, 12, 13, 14, 19, 24, 25, 26};
 
 // Effect numbers used by the song.
 enum Fx : uint8_t {
@@ -42,7 +53,8 @@ const Bars X{AM, AM, FM, FM}, Y{DM, DM, EM, EM};
 struct Pat {
     ModPattern cells{};
     int rows = 64;
-    int loop_end = -1;  // rows 0..loop_end play twice
+    int loop_start = 0;
+    int loop_end = -1;  // rows loop_start..loop_end play twice
 
     ModNote& at(int row, int ch) {
         if (row < 0 || row >= 64) throw std::out_of_range("row outside the pattern");
@@ -239,6 +251,15 @@ int high(const Chord& c) { return c.pad_note + 12 + 7 <= B3 ? c.pad_note + 12 : 
                {32, C3, 6}, {38, D3, 2}, {40, C3, 4}, {44, A2, 4}, {48, C3, 6}, {56, D3, 4}, {60, E3, 4}
 #define HOOK_Y {0, F3, 4}, {6, E3, 2}, {8, D3, 4}, {12, A2, 4}, {16, D3, 8}, {28, E3, 4}, \
                {32, G3, 4}, {38, F3, 2}, {40, E3, 4}, {44, D3, 4}, {48, E3, 8}
+// The answers to the hooks, over the same chords.
+#define HOOK_Z {0, A3, 3}, {3, F3, 3}, {6, D3, 6}, {12, E3, 4}, {16, F3, 4}, {20, E3, 4}, {24, D3, 4}, \
+               {28, A2, 4}, {32, B2, 4}, {36, E3, 4}, {40, G3, 6}, {46, F3, 2}, {48, E3, 8}, {58, D3, 2}, {60, E3, 4}
+#define HOOK_W {0, C3, 2}, {2, E3, 2}, {4, A3, 8}, {14, G3, 2}, {16, E3, 6}, {22, D3, 2}, {24, C3, 8}, \
+               {32, F3, 4}, {36, A3, 4}, {40, G3, 4}, {44, F3, 4}, {48, E3, 10}, {60, D3, 4}
+
+// The lead of a groove: the hooks over A minor and F (X), D minor and E
+// minor (Y), and their answers, so that no phrase comes back too often.
+enum class Hook { X_HOOK, Y_HOOK, Z_OVER_Y, W_OVER_X };
 
 // The break's bars: straight, and chopped.
 constexpr std::string_view STRAIGHT_A = "0...4...8...c...", STRAIGHT_B = "g...k...o...s...";
@@ -314,17 +335,19 @@ Pat drop() {
 }
 
 // A full groove with the hook; `looped` plays rows 0-31 twice.
-Pat groove_hook(const Bars& bars, bool hook_x, bool looped, bool fill) {
+Pat groove_hook(const Bars& bars, Hook hook, bool looped, bool fill) {
     Pat p;
     if (looped) p.loop_end = 31;
     groove(p, 0, 4, true);
     for (int b = 0; b < 4; ++b)
         bass_bar(p, 16 * b, bars[static_cast<size_t>(b)], b % 2 ? std::span<const Step>(BASS_ROLL) : std::span<const Step>(BASS_DRIVE), REESE);
     pad_bars(p, 0, bars, 4, 44);
-    if (hook_x)
-        melody(p, LEAD_CH, 0, {HOOK_X}, LEAD, 30, true);
-    else
-        melody(p, LEAD_CH, 0, {HOOK_Y}, LEAD, 30, true);
+    switch (hook) {
+        case Hook::X_HOOK: melody(p, LEAD_CH, 0, {HOOK_X}, LEAD, 30, true); break;
+        case Hook::Y_HOOK: melody(p, LEAD_CH, 0, {HOOK_Y}, LEAD, 30, true); break;
+        case Hook::Z_OVER_Y: melody(p, LEAD_CH, 0, {HOOK_Z}, LEAD, 30, true); break;
+        case Hook::W_OVER_X: melody(p, LEAD_CH, 0, {HOOK_W}, LEAD, 30, true); break;
+    }
     if (fill) {
         for (int r = 48; r < 64; ++r) p.at(r, DRUMS) = {};
         break_bar(p, 48, "g.i.k.k.");
@@ -333,27 +356,40 @@ Pat groove_hook(const Bars& bars, bool hook_x, bool looped, bool fill) {
     return p;
 }
 
-// Over the clouds: airy pads, a half-time beat, arpeggios up high.
+// Over the clouds, at CLOUD_TEMPO: airy pads, a light half-time kit and
+// arpeggios up high. Row 0 is a breath that strikes nothing, since the
+// insect's end plays it twice. The flight then runs rows 1-32 twice and the
+// closing bar 33-48, and jumps to the water on the bar line after row 48;
+// rows 49-63 (held one row longer, to end on the bar) lead on to order 8
+// when the module plays on its own.
 Pat clouds() {
     Pat p;
-    p.loop_end = 31;
+    p.loop_start = 1;
+    p.loop_end = 32;
+    p.control(0, SPEED_TEMPO, CLOUD_TEMPO);
+    const Chord bars[4] = {AM, FM, EM, EM};
     for (int b = 0; b < 4; ++b) {
-        const Chord& c = X[static_cast<size_t>(b)];
-        break_bar(p, 16 * b, b % 2 ? HALF_B : HALF_A, 30);
-        bass_bar(p, 16 * b, c, BASS_HOLD, SUB, b ? 34 : 0);
-        arpeggio(p, LEAD_CH, 16 * b, 16, AIR, high(c), arp_of(c), 30);
+        const Chord& c = bars[b];
+        const int r = 1 + 16 * b;
+        const int length = b == 3 ? 15 : 16;
+        // No drum on a bar's first and last rows: the loop commands sit there.
+        kit(p, DRUMS, r, b == 3 ? "....h...s...h.h" : "....h...s...h.h.", 22);
+        if (b == 3) kit(p, DRUMS, r + 12, "r");
+        bass_bar(p, r, c, BASS_HOLD, SUB, 34);
+        p.note(r, PADS, c.pad, c.pad_note, VOLUME, 50);
+        arpeggio(p, LEAD_CH, r, length, AIR, high(c), arp_of(c), 44);
+        // The second half of each bar opens the arpeggio to fifth and octave.
+        for (int k = 8; k < length; ++k) p.at(r + k, LEAD_CH).param = 0x7C;
     }
-    p.effect(1, BASS, VOLUME, 34);  // row 0 holds the loop start
-    pad_bars(p, 0, X, 4, 48);
-    // The second half of each bar opens the arpeggio to fifth and octave.
-    for (int b = 0; b < 4; ++b)
-        for (int r = 8; r < 16; ++r) p.at(16 * b + r, LEAD_CH).param = 0x7C;
+    // The closing bar fades the arpeggio toward the cut.
+    for (int r = 41; r <= 48; ++r) p.at(r, LEAD_CH) = {0, 0, VOLUME_SLIDE, 0x03};
+    p.control(63, EXTENDED, 0xE1);
     return p;
 }
 
 // Full on (normally jumped over by the flight): chopped break, hook, reese.
-Pat full_on(const Bars& bars, bool hook_x) {
-    Pat p = groove_hook(bars, hook_x, false, false);
+Pat full_on(const Bars& bars, Hook hook) {
+    Pat p = groove_hook(bars, hook, false, false);
     for (int r = 0; r < 64; ++r) p.at(r, DRUMS) = {};
     break_bar(p, 0, CHOP_C);
     break_bar(p, 16, CHOP_D);
@@ -377,16 +413,20 @@ Pat water(const Bars& bars, int part) {
     return p;
 }
 
-// The beat comes back for the dots.
+// The beat comes back for the dots. Bar 0 holds the water's last chord
+// and strikes nothing: the water fades for about ten rows of it before its
+// seek plays the order again from row 0, so the repeat is never heard.
 Pat bobs_rise() {
     Pat p;
-    pad_bars(p, 0, X, 4, 46);
-    for (int b = 0; b < 4; ++b) bass_bar(p, 16 * b, X[static_cast<size_t>(b)], b < 2 ? std::span<const Step>(BASS_HOLD) : std::span<const Step>(BASS_DRIVE), b < 2 ? SUB : REESE);
-    kit(p, DRUMS, 0, "k.h.h.h.k.h.h.h.");
+    pad_bars(p, 16, X, 3, 46);
+    bass_bar(p, 16, AM, BASS_HOLD, SUB);
+    bass_bar(p, 32, FM, BASS_DRIVE, REESE);
+    bass_bar(p, 48, FM, BASS_DRIVE, REESE);
+    kit(p, LEAD_CH, 12, "w");
     kit(p, DRUMS, 16, "k.h.s.h.k.h.s.hh");
     break_bar(p, 32, STRAIGHT_A);
     break_bar(p, 48, "g...k...o.q.s.ss");
-    arpeggio(p, LEAD_CH, 0, 32, BELL, A2, 0x37, 28);
+    arpeggio(p, LEAD_CH, 16, 16, BELL, A2, 0x37, 28);
     melody(p, LEAD_CH, 32, {{0, A2, 4}, {4, C3, 4}, {8, E3, 4}, {12, G3, 4}, {16, A3, 16}}, LEAD, 34, true);
     return p;
 }
@@ -520,6 +560,35 @@ Pat final_chord() {
 #define ANSWER_2 {0, C3, 4}, {4, E3, 4}, {8, A3, 6}, {16, G3, 4}, {20, E3, 4}, {24, C3, 6}
 #define ANSWER_3 {0, D3, 4}, {4, F3, 4}, {8, A3, 6}, {16, G3, 2}, {18, F3, 2}, {20, E3, 4}, {24, D3, 6}
 
+// The pattern `by` rows later: the rows before stay empty.
+Pat delayed(Pat p, int by) {
+    Pat out;
+    out.rows = p.rows + by;
+    if (out.rows > 64 || p.loop_end >= 0) throw std::logic_error("no room to delay the pattern");
+    for (int r = 0; r < p.rows; ++r) out.cells[static_cast<size_t>(r + by)] = p.cells[static_cast<size_t>(r)];
+    return out;
+}
+
+// Scales every volume the pattern sets by `gain`; a note that would sound at
+// its sample's own volume gets that volume, scaled, where its cell has room.
+void soften(Pat& p, const Module& m, double gain) {
+    for (int r = 0; r < p.rows; ++r) {
+        for (int ch = 0; ch < 4; ++ch) {
+            ModNote& c = p.at(r, ch);
+            if (c.effect == VOLUME)
+                c.param = static_cast<uint8_t>(std::lround(c.param * gain));
+            else if (c.sample && c.effect == 0 && c.param == 0)
+                p.effect(r, ch, VOLUME, static_cast<uint8_t>(std::lround(m.samples[c.sample - 1u].volume * gain)));
+        }
+    }
+}
+
+// Trades two channels' parts, e.g. to put a quiet section's pads on the
+// side its sparse drums leave light.
+void swap_channels(Pat& p, int a, int b) {
+    for (ModRow& row : p.cells) std::swap(row[static_cast<size_t>(a)], row[static_cast<size_t>(b)]);
+}
+
 // Writes the pattern's length and loop as song controls.
 ModPattern finish(Pat p) {
     if (p.rows < 64) p.control(p.rows - 1, BREAK_TO, 0);
@@ -527,8 +596,9 @@ ModPattern finish(Pat p) {
         // Loop start and end on one channel.
         bool placed = false;
         for (int c : {LEAD_CH, PADS, BASS, DRUMS}) {
-            if (placed || p.at(0, c).effect || p.at(0, c).param || p.at(p.loop_end, c).effect || p.at(p.loop_end, c).param) continue;
-            p.effect(0, c, EXTENDED, LOOP);
+            const int a = p.loop_start, b = p.loop_end;
+            if (placed || p.at(a, c).effect || p.at(a, c).param || p.at(b, c).effect || p.at(b, c).param) continue;
+            p.effect(a, c, EXTENDED, LOOP);
             p.effect(p.loop_end, c, EXTENDED, LOOP | 1);
             placed = true;
         }
@@ -543,30 +613,38 @@ ModPattern finish(Pat p) {
 
 void add_song(Module& m) {
     std::vector<Pat> song;
-    song.push_back(intro_swell());                        // 0
-    song.push_back(intro_bells());                        // 1
-    song.push_back(title_build());                        // 2
-    song.push_back(drop());                               // 3
-    song.push_back(groove_hook(Y, false, true, false));   // 4
-    song.push_back(groove_hook(X, true, false, false));   // 5
-    song.push_back(groove_hook(Y, false, true, true));    // 6
-    song.push_back(clouds());                             // 7
-    song.push_back(full_on(X, true));                     // 8
-    song.push_back(full_on(Y, false));                    // 9
-    song.push_back(groove_hook(X, true, false, true));    // 10
+    song.push_back(intro_swell());                              // 0
+    song.push_back(intro_bells());                              // 1
+    song.push_back(title_build());                              // 2
+    song.push_back(drop());                                     // 3
+    song.push_back(groove_hook(Y, Hook::Y_HOOK, true, false));  // 4
+    song.push_back(groove_hook(X, Hook::X_HOOK, false, false)); // 5
+    song.push_back(groove_hook(Y, Hook::Z_OVER_Y, true, true)); // 6
+    song.back().rows = 63;  // order 7's breath row ends its last bar
+    song.push_back(clouds());                                   // 7
+    song.push_back(full_on(X, Hook::W_OVER_X));                 // 8
+    song.back().control(0, SPEED_TEMPO, TEMPO);
+    song.push_back(full_on(Y, Hook::Y_HOOK));                   // 9
+    song.push_back(groove_hook(X, Hook::X_HOOK, false, true));  // 10
     for (int i = 0; i < 4; ++i) song.push_back(water(i % 2 ? Y : X, i));  // 11-14
-    song.push_back(bobs_rise());                          // 15
-    song.push_back(groove_hook(Y, false, false, false));  // 16
-    song.push_back(groove_hook(X, true, false, true));    // 17
-    song.push_back(fly_away());                           // 18
-    song.push_back(far_away());                           // 19
-    song.push_back(come_back());                          // 20
-    song.push_back(drift());                              // 21
-    song.push_back(groove_hook(X, true, false, false));   // 22
-    song.push_back(groove_hook(Y, false, false, true));   // 23
-    song.push_back(dissolve(AM, false));                  // 24
-    song.push_back(dissolve(FM, false));                  // 25
-    song.push_back(dissolve(DM, true));                   // 26
+    // The flight jumps here from the clouds' slower tempo: the tempo back,
+    // and the drum still sounding there ended.
+    if (!song[11].empty(0, DRUMS)) throw std::logic_error("the water's first drum row is taken");
+    song[11].note(0, DRUMS, REST, DRUM_NOTE, SPEED_TEMPO, TEMPO);
+    song.push_back(bobs_rise());                                // 15
+    song.push_back(groove_hook(Y, Hook::Z_OVER_Y, false, false)); // 16
+    song.push_back(groove_hook(X, Hook::W_OVER_X, false, true));  // 17
+    song.push_back(fly_away());                                 // 18
+    song.push_back(far_away());                                 // 19
+    song.push_back(come_back());                                // 20
+    song.push_back(drift());                                    // 21
+    song.push_back(groove_hook(X, Hook::X_HOOK, false, false)); // 22
+    song.push_back(groove_hook(Y, Hook::Y_HOOK, false, true));  // 23
+    song.back().rows = 63;  // order 24's breath row ends its last bar
+    // The bobs end on reaching order 24 and seek it: its row 0 is a breath.
+    song.push_back(delayed(dissolve(AM, false), 1));            // 24
+    song.push_back(dissolve(FM, false));                        // 25
+    song.push_back(dissolve(DM, true));                         // 26
     const Chord cycle[4] = {AM, FM, DM, EM};
     for (int phrase = 0; phrase < 4; ++phrase) {          // 27-41
         const bool last = phrase == 3;
@@ -576,8 +654,14 @@ void add_song(Module& m) {
         if (!last) song.push_back(answer ? greetings(cycle[2], {ANSWER_3}, 0, true) : greetings(cycle[2], {GREET_3}, 2, phrase > 0));
         song.push_back(greetings_fill(cycle[3], phrase % 2 == 1));
     }
-    song.push_back(final_chord());  // 42
+    song.push_back(final_chord());                              // 42
     if (song.size() != 43) throw std::logic_error("the song has 43 orders");
+
+    // Where the drums are sparse, the pads go left beside the bells and
+    // arpeggios, so the quiet sections do not lean right.
+    for (int order : SWAPPED_PADS) swap_channels(song[static_cast<size_t>(order)], PADS, DRUMS);
+    // The breakdowns sit well below the full sections.
+    for (int order : {7, 11, 12, 13, 14, 19, 24, 25, 26}) soften(song[static_cast<size_t>(order)], m, BREAKDOWN_GAIN);
 
     song[0].control(0, SPEED_TEMPO, SPEED);
     song[0].control(0, SPEED_TEMPO, TEMPO);

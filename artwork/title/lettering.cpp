@@ -8,7 +8,7 @@
 
 #include "artwork/pcx.h"
 #include "artwork/title/title_art.h"
-#include "driver/title_palettes.h"
+#include "effects/title/title_palettes.h"
 
 namespace title_art {
 

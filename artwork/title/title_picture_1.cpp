@@ -10,7 +10,7 @@
 
 #include "artwork/entries.h"
 #include "artwork/title/title_art.h"
-#include "driver/title_palettes.h"
+#include "effects/title/title_palettes.h"
 
 namespace title_art {
 namespace {
@@ -103,7 +103,7 @@ struct Scatter {
     double range(double a, double b) { return a + (b - a) * next(); }
 };
 
-Rgb key_ramp(const TitleKeyColour* keys, int n, double t) {
+Rgb key_ramp(const KeyColour* keys, int n, double t) {
     t = std::clamp(t, 0.0, 1.0) * (n - 1);
     const int i = std::min(static_cast<int>(t), n - 2);
     const double f = t - i;

@@ -2,7 +2,7 @@
 
 #include "artwork/entries.h"
 #include "artwork/title/title_art.h"
-#include "driver/title_palettes.h"
+#include "effects/title/title_palettes.h"
 
 namespace title_art {
 namespace {

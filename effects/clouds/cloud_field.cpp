@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "core/fixed_point.h"
+
 namespace {
 
 constexpr std::array<uint8_t, 256> make_bit_reversed() {
@@ -55,7 +57,7 @@ uint8_t cloud_random_byte(CloudFieldState& state) {
 
 void generate_cloud_frame(CloudFieldState& s, uint8_t* slice) {
     s.density = static_cast<uint16_t>(s.density + s.step);
-    const uint8_t threshold = static_cast<uint8_t>(s.density >> 8);
+    const uint8_t threshold = static_cast<uint8_t>(s.density >> DENSITY_FRACTION_BITS);  // the integer part
     if (threshold >= CLOUD_TURN_DENSITY) s.step = CLOUD_FALLING_STEP;
 
     for (int i = 0; i < HEAT_GRID_CELLS; ++i) slice[i] = CELL_CLASS[s.heat.cells[static_cast<size_t>(i)]];

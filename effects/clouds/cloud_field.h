@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/fixed_point.h"
+
 #include "driver/state.h"
 
 // CloudField layout: slices of CLOUD_ROWS × CLOUD_COLUMNS class bytes, laid
@@ -23,7 +25,7 @@ constexpr uint8_t CLOUD_CLASS_1_HEAT = 80;
 constexpr uint8_t CLOUD_CLASS_2_HEAT = 180;
 // Density in 8.8 fixed point: starts at 10.0, rises by 75/256 a frame until
 // its integer part reaches 100, then falls by 159/256 a frame.
-constexpr uint16_t CLOUD_START_DENSITY = 10 << 8;
+constexpr uint16_t CLOUD_START_DENSITY = 10 << DENSITY_FRACTION_BITS;
 constexpr uint16_t CLOUD_RISING_STEP = 0x004B;
 constexpr uint16_t CLOUD_FALLING_STEP = 0xFF61;
 constexpr uint8_t CLOUD_TURN_DENSITY = 100;

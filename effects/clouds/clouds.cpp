@@ -7,15 +7,18 @@
 #include "driver/resource.h"
 #include "driver/screen.h"
 #include "effects/clouds/cloud_field.h"
+#include "core/fixed_point.h"
+#include "core/memory_plan.h"
 #include "core/wrap.h"
 
 namespace {
 
-constexpr int64_t ARENA_BYTES = 716800;
 constexpr int32_t PICTURE_CENTRE_X = 80;
 constexpr int32_t PICTURE_CENTRE_Y = 50;
 constexpr int32_t CAMERA_LEVEL = 35;  // camera y at which every layer starts on row 50
 constexpr int32_t LAST_SPRITE_IMAGE_INDEX = SPRITE_IMAGE_TABLE_SIZE - 1;
+constexpr int SOURCE_ROW_BITS = 4;
+static_assert(1 << SOURCE_ROW_BITS == LAYER_SOURCE_ROWS);
 
 // Image index of each SpriteImageTable entry.
 constexpr uint8_t SPRITE_TABLE_IMAGES[SPRITE_IMAGE_TABLE_SIZE] = {0, 1, 2, 3, 3, 4, 4, 5, 5,
@@ -40,7 +43,7 @@ ScalerProgram build_scaler_program(int32_t w, int32_t x0, ScalerMode mode) {
     const int32_t step = wrap::div32(w, LAYER_CANVAS_WIDTH);
     int32_t p = x0;
     for (int i = 0; i < LAYER_CANVAS_WIDTH; ++i) {
-        const int32_t s = wrap::sar32(p, 16);
+        const int32_t s = wrap::sar32(p, EDGE_FRACTION_BITS);
         if (i == 0 || s != program.loads[program.load_count - 1].index) {
             program.loads[program.load_count++] = {s, static_cast<uint8_t>(i), 0};
             program.min_index = i == 0 ? s : std::min(program.min_index, s);
@@ -102,8 +105,9 @@ void run_row_replicator(const RowReplicator& replicator, const uint8_t* scaled_r
 
 std::array<int32_t, LAYER_SOURCE_ROWS> layer_row_heights(int32_t scale) {
     std::array<int32_t, LAYER_SOURCE_ROWS> heights{};
-    const int32_t n = wrap::sar32(scale, 4);
-    const uint32_t fraction = (static_cast<uint32_t>(scale) << 12) & 0xFFFFu;
+    // scale / 16 rows per source row: n whole rows and a 16.16 fraction.
+    const int32_t n = wrap::sar32(scale, SOURCE_ROW_BITS);
+    const uint32_t fraction = (static_cast<uint32_t>(scale) << (EDGE_FRACTION_BITS - SOURCE_ROW_BITS)) & 0xFFFFu;
     uint32_t accumulator = 0;
     for (int r = 0; r < LAYER_SOURCE_ROWS; ++r) {
         accumulator += fraction;
@@ -125,7 +129,7 @@ void draw_layer(LayerCanvas& canvas, std::span<const uint8_t> strip, int64_t sou
     int64_t current = y0;
     if (path == LayerPath::ScaleAndReplicate) {
         const ScalerProgram program = build_scaler_program(w, x0, ScalerMode::Store);
-        const int32_t n = wrap::sar32(scale, 4);
+        const int32_t n = wrap::sar32(scale, SOURCE_ROW_BITS);
         const RowReplicator short_rows = build_row_replicator(n);
         const RowReplicator tall_rows = build_row_replicator(n + 1);
         std::array<uint8_t, LAYER_CANVAS_WIDTH> scaled_row;
@@ -191,9 +195,8 @@ LayerView layer_view(int32_t layer, int32_t camera_x, int32_t camera_y) {
     return v;
 }
 
-void draw_cloud_frame(Demo& demo, int32_t k) {
-    CloudState& s = demo.clouds;
-    const std::span<const uint8_t> strip(demo.work_arena, static_cast<size_t>(ARENA_BYTES));
+void draw_cloud_frame(const Demo& demo, CloudState& s, int32_t k) {
+    const std::span<const uint8_t> strip(demo.work_arena, size_t{WORK_ARENA_BYTES});
     for (int32_t layer = LAYER_COUNT - 1; layer >= 0; --layer) {
         const LayerView v = layer_view(layer, s.camera_x, s.camera_y);
         const int64_t source = (int64_t{k} + layer) * CLOUD_SLICE_BYTES;
@@ -203,8 +206,12 @@ void draw_cloud_frame(Demo& demo, int32_t k) {
     }
 }
 
-void read_flight_records(Demo& demo) {
-    CloudState& s = demo.clouds;
+void run_cloud_flight(Demo& demo) {
+    CloudState state;
+    run_cloud_flight(demo, state);
+}
+
+void read_flight_records(const Demo& demo, CloudState& s) {
     // Both positions stop at record 500, which lies inside both rooms.
     static_assert(CAMERA_PATH_END + CAMERA_RECORD_BYTES <= CAMERA_PATH.room);
     static_assert(CAMERA_PATH_END / CAMERA_RECORD_BYTES * SPRITE_RECORD_BYTES + SPRITE_RECORD_BYTES <= SPRITE_PATH.room);
@@ -217,8 +224,7 @@ void read_flight_records(Demo& demo) {
     s.camera_y = read_le32(camera + 4);
 }
 
-void run_cloud_flight(Demo& demo) {
-    CloudState& s = demo.clouds;
+void run_cloud_flight(Demo& demo, CloudState& s) {
     s.sprite_images = make_sprite_image_table(demo.resource_image);
     clear_screen_and_render_buffer(demo);
     set_palette(demo, 0, 256, demo.resource_image + CLOUD_PALETTE.offset);
@@ -228,7 +234,7 @@ void run_cloud_flight(Demo& demo) {
     run_passes(
         demo, Steps::One, [&] { present_doubled(demo, s.canvas.pixels.data()); },
         [&] {
-            read_flight_records(demo);
+            read_flight_records(demo, s);
             if (s.camera_path_position >= CAMERA_PATH_END) {
                 path_ended = true;
                 return;
@@ -238,12 +244,11 @@ void run_cloud_flight(Demo& demo) {
             s.k = wrap::add32(s.k, 1);
         },
         [&] {
-            if (!path_ended) draw_cloud_frame(demo, s.k);
+            if (!path_ended) draw_cloud_frame(demo, s, s.k);
         },
         [&] { return path_ended || music_order(demo) == CLOUD_FLIGHT_END_ORDER || escape_pressed(demo); });
 
-    demo.host.last_key = 0;
     demo.host.free_last_block();  // the WorkArena
     demo.work_arena = nullptr;
-    demo.host.seek_music(CLOUD_FLIGHT_END_ORDER, 0);
+    hand_on_to(demo, CLOUD_FLIGHT_END_ORDER);
 }

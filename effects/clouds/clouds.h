@@ -9,6 +9,34 @@
 
 #include "driver/state.h"
 
+constexpr int LAYER_CANVAS_WIDTH = 160;
+constexpr int LAYER_CANVAS_HEIGHT = 100;  // only the visible rows; anything drawn outside is dropped
+constexpr int SPRITE_IMAGE_TABLE_SIZE = 18;
+
+// The 160 × 100 frame the layers are summed into; shown doubled.
+struct LayerCanvas {
+    std::array<uint8_t, LAYER_CANVAS_WIDTH * LAYER_CANVAS_HEIGHT> pixels{};
+};
+
+// The sprite image for each sprite layer, the layer limited to 17: each
+// entry spans the image's room in the resource image.
+struct SpriteImageTable {
+    std::array<std::span<const uint8_t>, SPRITE_IMAGE_TABLE_SIZE> images{};
+};
+
+struct CloudState {
+    int32_t k = 0;                     // step counter
+    uint32_t camera_path_position = 0;  // byte positions in the two paths
+    uint32_t sprite_path_position = 0;
+    int32_t camera_x = 0;  // 16.16 cells, 0 centres the view on column 35
+    int32_t camera_y = 0;
+    int32_t sprite_x = 0;
+    int32_t sprite_y = 0;
+    int32_t sprite_layer = -1;
+    SpriteImageTable sprite_images;
+    LayerCanvas canvas;
+};
+
 constexpr int LAYER_COUNT = 32;
 constexpr int LAYER_SOURCE_ROWS = 16;
 constexpr int LAYER_PATH_A_MIN_SCALE = 25;  // scales above 24 scale each row once and replicate it
@@ -78,17 +106,19 @@ void draw_layer(LayerCanvas& canvas, std::span<const uint8_t> strip, int64_t sou
                 int32_t scale, int32_t y0, LayerPath path);
 
 // Draws a SpriteImage with its top-left pixel at column 80 + x, row 50 + y;
-// pixel 0 is transparent, pixels outside the canvas are dropped. `image` is
-// the image's room: an image whose size does not fit it is not drawn.
+// pixel 0 is transparent, pixels outside the canvas are dropped.
+// `image` is the image's room: an image whose size does not fit it is not drawn.
 void draw_sprite(LayerCanvas& canvas, std::span<const uint8_t> image, int32_t x, int32_t y);
 
 SpriteImageTable make_sprite_image_table(const uint8_t* resource_image);
-// The image (its room) drawn after layer `layer`, or empty outside 0..31.
+// The image drawn after layer `layer`, or nullptr outside 0..31.
 std::span<const uint8_t> sprite_image_for_layer(const SpriteImageTable& table, int32_t layer);
 
 LayerView layer_view(int32_t layer, int32_t camera_x, int32_t camera_y);
-// Reads the current sprite and camera path records into the flight's state.
-void read_flight_records(Demo& demo);
 // Draws the frame for step k from the current camera and sprite values.
-void draw_cloud_frame(Demo& demo, int32_t k);
+void draw_cloud_frame(const Demo& demo, CloudState& state, int32_t k);
+// Reads the current sprite and camera path records into the flight's state.
+void read_flight_records(const Demo& demo, CloudState& state);
 void run_cloud_flight(Demo& demo);
+// The flight on the given state (fresh at the show's flight), left as it ends.
+void run_cloud_flight(Demo& demo, CloudState& state);

@@ -7,6 +7,13 @@
 #include "driver/screen.h"
 #include "core/wrap.h"
 
+namespace {
+
+constexpr int DAMPING_SHIFT = 9;       // each half-step loses about 1/512 of the height
+constexpr int DISPLACEMENT_SHIFT = 7;  // a height of 128 moves the sample by one pixel
+
+}  // namespace
+
 void add_drop(WaterDropState& drop, HeightField& field) {
     const WaterDropCell& cell = WATER_DROP_CELLS[static_cast<size_t>(drop.cell)];
     int16_t& h = field.at(cell.row, cell.column);
@@ -40,19 +47,17 @@ void ripple_half_step(const HeightField& source, HeightField& target, const uint
         const int16_t* down = s + (r + 1) * W;
         int16_t* row = t + r * W;
         for (int c = 1; c <= LAST_COLUMN; ++c) {
-            const int16_t sum = static_cast<int16_t>(static_cast<uint16_t>(
-                static_cast<uint16_t>(up[c]) + static_cast<uint16_t>(mid[c - 1]) + static_cast<uint16_t>(mid[c + 1]) +
-                static_cast<uint16_t>(down[c])));
+            const int16_t sum = wrap::add16(wrap::add16(up[c], mid[c - 1]), wrap::add16(mid[c + 1], down[c]));
             const int16_t v = wrap::sub16(sum >> 1, row[c]);
-            const int16_t n = wrap::sub16(v, v >> 9);  // damping: about 1/512
+            const int16_t n = wrap::sub16(v, v >> DAMPING_SHIFT);
             row[c] = n;
-            at[c + 1] = static_cast<int16_t>(c + 1 + (n >> 7));
+            at[c + 1] = static_cast<int16_t>(c + 1 + (n >> DISPLACEMENT_SHIFT));
         }
         if (r < 2) continue;  // cell row 1 would go above the screen
         // The first cell takes the last new height of the row above, and its
         // whole displacement as shade (as if d(0) were 0).
         at[0] = 0;
-        at[1] = static_cast<int16_t>(1 + (row[LAST_COLUMN - W] >> 7));
+        at[1] = static_cast<int16_t>(1 + (row[LAST_COLUMN - W] >> DISPLACEMENT_SHIFT));
         // Sampled one row below and one column right of the written pixel.
         const uint8_t* row_base = picture + (r - 1) * W + 2;
 #pragma GCC unroll 4
@@ -70,8 +75,7 @@ void run_water_effect(Demo& demo) {
     if (!b_block.ok) {
         // No room for the fields: skip the effect, keeping the show in step.
         if (a_block.ok) host.free_last_block();
-        host.seek_music(WATER_END_ORDER, 0);
-        host.last_key = 0;
+        hand_on_to(demo, WATER_END_ORDER);
         return;
     }
     HeightField& a = *new (a_block.address) HeightField{};
@@ -79,26 +83,25 @@ void run_water_effect(Demo& demo) {
 
     decode_picture(demo, WATER_PICTURE);
     show_picture(demo);
-    Palette& palette = demo.water.palette;
-    palette = WATER_PALETTE;
+    // The effect's copy of the ramp: its fade-out lowers it in place.
+    Palette palette = WATER_PALETTE;
     fade_in(demo, palette);
     set_palette(demo, 0, 256, palette.data());
-    demo.water.drop = {};
+    WaterDropState drop;
 
     // No present: the half-steps write the screen themselves.
-    run_passes(
-        demo, Steps::One, [] {},
+    run_step_passes(
+        demo, Steps::One,
         [&] {
-            add_drop(demo.water.drop, a);
+            add_drop(drop, a);
             ripple_half_step(a, b, demo.picture_buffer, host.screen());
-            add_drop(demo.water.drop, b);
+            add_drop(drop, b);
             ripple_half_step(b, a, demo.picture_buffer, host.screen());
         },
-        [] {}, [&] { return music_order(demo) >= WATER_END_ORDER || escape_pressed(demo); });
+        [&] { return music_order(demo) >= WATER_END_ORDER || escape_pressed(demo); });
 
     fade_out(demo, palette);
-    host.seek_music(WATER_END_ORDER, 0);
-    host.last_key = 0;
+    hand_on_to(demo, WATER_END_ORDER);
     host.free_last_block();  // B
     host.free_last_block();  // A
 }

@@ -24,6 +24,12 @@ static_assert(HEIGHT_FIELD_BYTES == 128000);
 
 constexpr int WATER_END_ORDER = 15;
 
+// Where the drops fall: the entry of the drop table and the ramp position.
+struct WaterDropState {
+    int cell = 0;  // 0..34
+    int k = 0;     // 0..30
+};
+
 struct WaterDropCell {
     int16_t row;
     int16_t column;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 #include <thread>
 
+#include "core/timing.h"
 #include "host/png.h"
 #include "host/sanitizer.h"
 #include "host/sdl/keymap.h"
@@ -21,9 +23,10 @@ extern "C" int dlclose(void*) { return 0; }
 
 namespace {
 
-// Retrace period = 359,200 / 25,175,000 s: in nanoseconds, 359,200,000,000 / 25,175.
-constexpr uint64_t PERIOD_NS_NUMERATOR = 359200000000ull;
-constexpr uint64_t PERIOD_NS_DENOMINATOR = 25175ull;
+// The retrace period in nanoseconds as a reduced fraction (14,368,000,000 / 1,007).
+constexpr uint64_t PERIOD_NS_GCD = std::gcd(RETRACE_RATE_DENOMINATOR * 1000000000ull, RETRACE_RATE_NUMERATOR);
+constexpr uint64_t PERIOD_NS_NUMERATOR = RETRACE_RATE_DENOMINATOR * 1000000000ull / PERIOD_NS_GCD;
+constexpr uint64_t PERIOD_NS_DENOMINATOR = RETRACE_RATE_NUMERATOR / PERIOD_NS_GCD;
 
 constexpr int SCREENSHOT_WIDTH = 1280;
 constexpr int SCREENSHOT_HEIGHT = 960;
@@ -232,6 +235,33 @@ void SdlHost::lose_audio_device() {
     music_start_ = Clock::now();
     silent_rendered_ = 0;
     console() << "Sound: the sound device is gone, the music goes on silently.\n" << std::flush;
+}
+
+void SdlHost::end_music() {
+    uint64_t silent_from = 0;
+    {
+        std::lock_guard<std::mutex> lock(music_mutex_);
+        if (audio_device_ == 0 || !music_started_) {
+            music_.stop();
+            music_started_ = false;
+            return;
+        }
+        music_.stop();
+        // The rest of the tick in hand, then the ramp, then the device's buffer.
+        silent_from = delivered_ + static_cast<uint64_t>(tick_frames_ - tick_used_) +
+                      static_cast<uint64_t>(MusicPlayer::STOP_RAMP_FRAMES + 2 * device_buffer_);
+    }
+    // Until the ramp has been heard; bounded, in case the device has stalled.
+    const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(250);
+    while (Clock::now() < give_up) {
+        {
+            std::lock_guard<std::mutex> lock(music_mutex_);
+            if (delivered_ >= silent_from) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::lock_guard<std::mutex> lock(music_mutex_);
+    music_started_ = false;
 }
 
 void SdlHost::render_silently() {

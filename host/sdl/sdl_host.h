@@ -48,6 +48,7 @@ protected:
     std::string detect_sound() override;
     void on_start_music() override;
     void on_seek_music() override;
+    void end_music() override;
     void open_screen() override;
     void close_screen() override;
 

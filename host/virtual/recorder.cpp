@@ -14,6 +14,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "core/timing.h"
 #include "host/png.h"
 
 extern char** environ;
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// 25.175 MHz / 359,200: the mode-13h retrace rate as ffmpeg's rational.
-constexpr const char* FRAME_RATE = "25175000/359200";
 constexpr int CHANNELS = 2;
 constexpr int WAV_HEADER_BYTES = 44;
 
@@ -180,9 +179,11 @@ Recorder::Recorder(const std::string& file, RecorderSettings settings)
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         throw std::runtime_error("cannot make a pipe to ffmpeg");
     const std::string size = std::to_string(settings_.width) + "x" + std::to_string(settings_.height);
+    // The mode-13h retrace rate as ffmpeg's rational.
+    const std::string frame_rate = std::to_string(RETRACE_RATE_NUMERATOR) + "/" + std::to_string(RETRACE_RATE_DENOMINATOR);
     const std::vector<std::string> argv = {
         settings_.ffmpeg, "-hide_banner", "-loglevel", "error", "-y",
-        "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", FRAME_RATE,
+        "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", frame_rate,
         "-i", "pipe:0", "-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p",
         temp_video_};
     encoder_pid_ = spawn(argv, fds[0], -1, fds[1]);
@@ -231,7 +232,7 @@ void Recorder::frame(uint64_t retrace, const uint8_t* screen, const uint8_t* dac
     last_retrace_ = retrace;
     scale_screen_rgb(screen, dac, settings_.width, settings_.height, rgb_.data());
     if (video_) {
-        // Video frame k shows retrace k, as audio sample s plays at s / 44000:
+        // Video frame k shows retrace k, as audio sample s plays at s / RATE:
         // the screen before the first retrace is black.
         while (frames_written_ < retrace) write_video(black_.data());
         write_video(rgb_.data());
@@ -263,7 +264,7 @@ void Recorder::show_progress(uint64_t retrace, bool final_line) {
     last_progress_ = now;
     char line[64];
     std::snprintf(line, sizeof line, "\rrecording: %.1f s of show",
-                  static_cast<double>(retrace) * 359200.0 / 25175000.0);
+                  static_cast<double>(retrace) * RETRACE_SECONDS);
     *settings_.progress << line << std::flush;
 }
 

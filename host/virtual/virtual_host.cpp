@@ -8,7 +8,7 @@ VirtualHost::VirtualHost(const HostOptions& options, std::unique_ptr<ShowSink> s
 VirtualHost::~VirtualHost() = default;
 
 std::string VirtualHost::detect_sound() {
-    return sink_ ? "Sound: virtual clock, 44000 Hz, rendered into the recording."
+    return sink_ ? "Sound: virtual clock, " + std::to_string(MusicPlayer::RATE) + " Hz, rendered into the recording."
                  : "Sound: none (virtual clock), the music plays silently.";
 }
 
@@ -51,6 +51,16 @@ void VirtualHost::advance_to(uint64_t sample) {
 void VirtualHost::next_retrace() { advance_to(retrace_sample(retraces_ + 1)); }
 
 void VirtualHost::idle_step() { advance_to(now_ + SAMPLES_PER_IDLE); }
+
+void VirtualHost::end_music() {
+    // The recording ends with the stop ramp, right after the last sample rendered.
+    if (music_started_) {
+        music_.stop();
+        for (int n; (n = music_.render_tick(tick_)) > 0;)
+            if (sink_) sink_->audio(tick_, n);
+    }
+    music_started_ = false;
+}
 
 void VirtualHost::finish() {
     if (sink_) sink_->finish();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/timing.h"
 #include "host/host.h"
 
 // Receives what the virtual clock shows and plays: one frame per retrace
@@ -25,7 +26,9 @@ public:
     explicit VirtualHost(const HostOptions& options, std::unique_ptr<ShowSink> sink = nullptr);
     ~VirtualHost() override;
 
-    static uint64_t retrace_sample(uint64_t k) { return k * 44000ull * 359200ull / 25175000ull; }
+    static uint64_t retrace_sample(uint64_t k) {
+        return k * MusicPlayer::RATE * RETRACE_RATE_DENOMINATOR / RETRACE_RATE_NUMERATOR;
+    }
     uint64_t now() const { return now_; }
 
 protected:
@@ -37,6 +40,7 @@ protected:
         rendered_ = now_;
         render_until(now_);
     }
+    void end_music() override;
     void finish() override;
 
 private:

@@ -24,9 +24,12 @@ const std::map<std::string, std::vector<std::string>> EXPECTED_SEEKS = {
     {"run_insect_effect", {"seek 7"}},
     {"run_cloud_flight", {"seek 11"}},
     {"run_water_effect", {"seek 15"}},
+    {"run_bobs_effect", {"seek 24"}},
+    {"run_texture_dissolve", {}},
+    {"run_greetings_effect", {}},
 };
 
-constexpr uint64_t SHOW_RETRACES = 10000;  // a little longer than the show with no key pressed
+constexpr uint64_t SHOW_RETRACES = 24000;  // a little longer than the show with no key pressed
 constexpr int BLOCKS_HELD_AT_EXIT = 2;     // the module's and the PictureBuffer
 
 int schedule_count() {

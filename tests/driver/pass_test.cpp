@@ -33,6 +33,20 @@ TEST(Passes, CatchUpAdvancesEveryRetraceAndOneStepDoesNot) {
     }
 }
 
+TEST(Passes, StepPassesLeaveTheScreenToTheSteps) {
+    TestDemo t;
+    t.host.install_retrace_timer(1);
+    t.host.wait_for_retrace();
+    t.host.screen()[0] = 7;
+    const uint64_t start = t.host.retrace_count();
+    int steps_taken = 0, passes = 0;
+    run_step_passes(
+        t.demo, Steps::One, [&] { ++steps_taken; }, [&] { return ++passes == 4; });
+    EXPECT_EQ(steps_taken, 4);
+    EXPECT_EQ(t.host.retrace_count() - start, 4u);
+    EXPECT_EQ(t.host.screen()[0], 7);  // no present came between
+}
+
 TEST(Passes, EscapeTestsReadTheirOwnKeyboardState) {
     HostOptions o = test_options();
     // Escape pressed at retrace 2 and released at 4; then another key at 6.

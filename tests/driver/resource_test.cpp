@@ -63,7 +63,7 @@ TEST(TextureBuffer, AlignedInsideItsBlockWhateverTheBlockAddress) {
         uint8_t* texture = align_texture_buffer(block);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(texture) % 65536, 0u) << offset;
         EXPECT_GE(texture, block);
-        EXPECT_LE(texture + 65536, block + 131072) << offset;
+        EXPECT_LE(texture + 65536, block + TEXTURE_BLOCK_BYTES) << offset;
     }
     EXPECT_EQ(align_texture_buffer(arena), arena);  // a block on the boundary keeps its start
 }

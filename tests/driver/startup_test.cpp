@@ -42,14 +42,14 @@ TEST(StartUp, TakesItsBlocksInOrderAndReleasesThreeAtTheEnd) {
     const std::string resource = std::to_string(fs::file_size(std::string(DEMO_BUILD_DIR) + "/tout.bin"));
     EXPECT_EQ(events(r.trace),
               "alloc " + module + " ok\n"
-              "alloc 64000 ok\n"
-              "alloc 131072 ok\n"
+              "alloc " + std::to_string(PICTURE_BUFFER_BYTES) + " ok\n"
+              "alloc " + std::to_string(TEXTURE_BLOCK_BYTES) + " ok\n"
               "volume 0\n"
               "start_music\n"
               "alloc " + resource + " ok\n"
               "mode13h\n"
-              "alloc 64000 ok\n"
-              "alloc 716800 ok\n"
+              "alloc " + std::to_string(RENDER_BUFFER_BYTES) + " ok\n"
+              "alloc " + std::to_string(WORK_ARENA_BYTES) + " ok\n"
               "effect nothing 0 1\n"
               "free\nfree\nfree\n"
               "exit 0\n");

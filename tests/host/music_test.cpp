@@ -2,48 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/sequence.h"
-#include "artwork/music/mod_writer.h"
 #include "core/audio.h"
+#include "tests/host/test_module.h"
 #include "tests/support.h"
 
 namespace {
 
-constexpr int TICK_FRAMES = 880;  // 44,000 Hz at 125 BPM
+constexpr int TICK_FRAMES = MUSIC_SAMPLE_RATE * 5 / (2 * 125);  // a tick lasts 2.5 / BPM seconds: 880 frames at 125
 constexpr int SPEED = 6;
 constexpr int ORDER_TICKS = 64 * SPEED;
 
-struct Delay {
-    int order;    // order whose pattern gets it
-    int row;
-    int channel;
-    int amount;   // EEx
-};
-
-// Orders 0..n-1 each play their own pattern. Order 0 starts a looped square
-// on channel 0 that sounds through the whole song; the other patterns hold no
-// notes, so only voices carried across a jump sound there.
-std::vector<uint8_t> make_module(int orders, const std::vector<Delay>& delays = {}) {
-    Module m;
-    m.title = "test";
-    ModSample& s = m.samples[0];
-    s.name = "square";
-    s.data.resize(64);
-    for (size_t i = 0; i < s.data.size(); ++i) s.data[i] = static_cast<int8_t>(i < 32 ? 90 : -90);
-    s.loop_start = 0;
-    s.loop_length = 64;
-    m.patterns.resize(static_cast<size_t>(orders));
-    m.patterns[0][0][0] = {1, mod_period(12), 0, 0};
-    for (const Delay& d : delays)
-        m.patterns[d.order][d.row][d.channel] = {0, 0, 0x0E, static_cast<uint8_t>(0xE0 | d.amount)};
-    for (int i = 0; i < orders; ++i) m.orders.push_back(static_cast<uint8_t>(i));
-    return write_module(m);
-}
+using Delay = PatternDelay;
 
 struct Player {
     explicit Player(const std::vector<uint8_t>& bytes) { loaded = music.load(bytes.data(), bytes.size()); }
@@ -73,7 +50,7 @@ struct Effect {
     uint8_t effect, param;
 };
 
-// make_module with effects on channel 1.
+// The test module without its note, with effects on channel 1.
 std::vector<uint8_t> make_module_with(int orders, const std::vector<Effect>& effects) {
     Module m;
     m.title = "test";
@@ -102,7 +79,7 @@ TEST(MusicPlayer, RowCounterReadsRowPlusOneWhileTheRowPlays) {
         bool loads;
     };
     const Case cases[] = {
-        {"module", make_module(3), true},
+        {"module", make_test_module(3), true},
         {"garbage", GARBAGE, false},
         {"empty", {}, false},
     };
@@ -157,7 +134,7 @@ TEST(MusicPlayer, SeekIsHeldUntilTheNextRowStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Player p(c.module ? make_module(3, c.delays) : GARBAGE);
+        Player p(c.module ? make_test_module(3, c.delays) : GARBAGE);
         ASSERT_EQ(p.loaded, c.module);
         p.music.start();
         p.ticks(c.ticks_before);
@@ -180,7 +157,7 @@ TEST(MusicPlayer, SeekIsHeldUntilTheNextRowStep) {
 }
 
 TEST(MusicPlayer, SongEndWrapsToOrderZeroAndPlays) {
-    Player p(make_module(2));
+    Player p(make_test_module(2));
     p.music.start();
     p.ticks(2 * ORDER_TICKS);
     EXPECT_EQ(text(p.music.position()), text(1, 64));
@@ -196,7 +173,7 @@ TEST(MusicPlayer, SongEndWrapsToOrderZeroAndPlays) {
 }
 
 TEST(MusicPlayer, VolumeScalesTheSamplesByVOver64) {
-    const std::vector<uint8_t> bytes = make_module(1);
+    const std::vector<uint8_t> bytes = make_test_module(1);
     Player full(bytes), half(bytes), none(bytes);
     half.music.set_volume(32);
     none.music.set_volume(0);
@@ -220,7 +197,7 @@ TEST(MusicPlayer, VolumeScalesTheSamplesByVOver64) {
 }
 
 TEST(MusicPlayer, TwoRendersAreByteIdentical) {
-    const std::vector<uint8_t> bytes = make_module(3, {{0, 5, 1, 3}});
+    const std::vector<uint8_t> bytes = make_test_module(3, {{0, 5, 1, 3}});
     auto render = [&] {
         Player p(bytes);
         p.music.start();
@@ -240,9 +217,8 @@ TEST(MusicPlayer, TwoRendersAreByteIdentical) {
 // sample s is rendered, so row n's counter reads from sample 6 * 880 * n on.
 TEST(MusicPlayer, VirtualHostPositionsFollowTheSampleClock) {
     const std::string dir = temp_dir("music-virtual");
-    const std::vector<uint8_t> bytes = make_module(MUSIC_LAST_CUE_ORDER + 1);
-    std::ofstream(dir + "/jungle.mod", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const std::vector<uint8_t> bytes = make_test_module(2);
+    write_bytes(dir + "/jungle.mod", bytes);
     HostOptions options = test_options();
     options.data_dir = dir;
     VirtualHost host(options);
@@ -337,7 +313,7 @@ TEST(Show, AModuleThatCannotBeLoadedSaysWhyAndTheShowGoesOn) {
     } cases[] = {
         {"empty", {}, "(the file is empty)"},
         {"garbage", GARBAGE, "(not a module format libxmp knows)"},
-        {"truncated", [] { auto m = make_module(43); m.resize(1100); return m; }(), "cannot be played ("},
+        {"truncated", [] { auto m = make_test_module(43); m.resize(1100); return m; }(), "cannot be played ("},
     };
     for (const auto& c : cases) {
         HostOptions o = test_options();
@@ -349,4 +325,93 @@ TEST(Show, AModuleThatCannotBeLoadedSaysWhyAndTheShowGoesOn) {
         EXPECT_NE(r.console.find(c.why), std::string::npos) << c.name << ": " << r.console;
         EXPECT_NE(r.console.find("the show goes on without music.\n"), std::string::npos) << r.console;
     }
+}
+
+namespace {
+
+// The largest |sample| of each stereo frame.
+std::vector<int> frame_levels(const int16_t* stereo, int frames) {
+    std::vector<int> levels;
+    for (int i = 0; i < frames; ++i) levels.push_back(std::max(std::abs(stereo[2 * i]), std::abs(stereo[2 * i + 1])));
+    return levels;
+}
+
+// Checks that `levels` (ending where playback stopped) fall from about
+// `full` to silence along the stop ramp: never above the line, nothing after.
+void expect_ramp(const std::vector<int>& levels, int full) {
+    const int ramp = MusicPlayer::STOP_RAMP_FRAMES;
+    ASSERT_GE(static_cast<int>(levels.size()), ramp);
+    const size_t first = levels.size() - static_cast<size_t>(ramp);
+    for (int i = 0; i < ramp; ++i) {
+        const int bound = full * (ramp - i) / ramp + 1;
+        ASSERT_LE(levels[first + static_cast<size_t>(i)], bound) << "ramp frame " << i;
+    }
+    EXPECT_LE(levels.back(), full / ramp + 1);
+}
+
+}  // namespace
+
+// A stop fades the looped square to nothing over 5 ms instead of cutting it
+// at full level, at any master volume; then the player is silent.
+TEST(MusicPlayer, StopRampsToSilenceInsteadOfClicking) {
+    const std::vector<uint8_t> bytes = make_test_module(1);
+    for (int volume : {64, 20}) {
+        Player p(bytes);
+        p.music.start();
+        p.music.set_volume(volume);
+        p.ticks(10);
+        const std::vector<int> before = frame_levels(p.out.data(), TICK_FRAMES);
+        const int full = *std::max_element(before.begin(), before.end());
+        ASSERT_GT(full, 1000 * volume / 64);
+        p.music.stop();
+        EXPECT_TRUE(p.music.stopping());
+        std::vector<int> levels;
+        for (int n; (n = p.tick()) > 0;) {
+            const std::vector<int> l = frame_levels(p.out.data(), n);
+            levels.insert(levels.end(), l.begin(), l.end());
+        }
+        EXPECT_EQ(static_cast<int>(levels.size()), MusicPlayer::STOP_RAMP_FRAMES) << volume;
+        expect_ramp(levels, full);
+        EXPECT_GT(levels.front(), full / 2);  // the ramp starts from where the music stands
+        EXPECT_FALSE(p.music.started());
+        EXPECT_EQ(p.tick(), 0);
+    }
+}
+
+// A recording ends with the ramp too: the program's end stops the music
+// through the host, which renders the ramp into the sink before it closes.
+TEST(MusicPlayer, RecordingEndsWithTheStopRamp) {
+    struct Capture : ShowSink {
+        std::vector<int16_t>* audio_out;
+        bool* finished;
+        Capture(std::vector<int16_t>* a, bool* f) : audio_out(a), finished(f) {}
+        void frame(uint64_t, const uint8_t*, const uint8_t*) override {}
+        void audio(const int16_t* stereo, int frames) override { audio_out->insert(audio_out->end(), stereo, stereo + 2 * frames); }
+        void finish() override { *finished = true; }
+    };
+    const std::string dir = temp_dir("music-stop-ramp");
+    const std::vector<uint8_t> bytes = make_test_module(2);
+    std::ofstream(dir + "/jungle.mod", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    HostOptions options = test_options();
+    options.data_dir = dir;
+    std::vector<int16_t> audio;
+    bool finished = false;
+    {
+        VirtualHost host(options, std::make_unique<Capture>(&audio, &finished));
+        ASSERT_TRUE(host.load_module(0xFF, MusicPlayer::RATE, "jungle.mod"));
+        host.install_retrace_timer(1);
+        host.start_music();
+        for (int k = 0; k < 20; ++k) host.wait_for_retrace();
+        try {
+            host.exit_program(0);
+        } catch (const ProgramExit& e) {
+            EXPECT_EQ(e.code, 0);
+        }
+    }
+    ASSERT_TRUE(finished);
+    const std::vector<int> levels = frame_levels(audio.data(), static_cast<int>(audio.size() / 2));
+    const int full = *std::max_element(levels.begin(), levels.end() - MusicPlayer::STOP_RAMP_FRAMES);
+    ASSERT_GT(full, 1000);
+    expect_ramp(levels, full);
 }

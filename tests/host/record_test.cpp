@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "artwork/music/mod_writer.h"
+#include "tests/host/test_module.h"
 #include "tests/support.h"
 
 namespace {
@@ -19,34 +19,17 @@ constexpr int MUSIC_FROM = 35;      // the retrace at which the music starts
 constexpr uint8_t TOP[3] = {63, 20, 0};
 constexpr uint8_t BOTTOM[3] = {0, 10, 40};
 
-// A module with a looped square wave that sounds from its first row.
-void write_test_module(const std::string& path) {
-    Module m;
-    m.title = "record";
-    ModSample& s = m.samples[0];
-    s.name = "square";
-    s.data.resize(64);
-    for (size_t i = 0; i < s.data.size(); ++i) s.data[i] = static_cast<int8_t>(i < 32 ? 90 : -90);
-    s.loop_length = 64;
-    m.patterns.resize(1);
-    m.patterns[0][0][0] = {1, mod_period(12), 0, 0};
-    m.orders = {0};
-    const std::vector<uint8_t> bytes = write_module(m);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
 // Two seconds of a screen whose upper half is TOP and lower half BOTTOM, the
 // music starting at retrace MUSIC_FROM; returns what the recorder said.
 std::string record_show(const std::string& dir, const std::string& file, RecorderSettings settings) {
-    write_test_module(dir + "/test.mod");
+    write_bytes(dir + "/test.mod", make_test_module(1));  // the square from its first row
     std::ostringstream progress;
     settings.progress = &progress;
     HostOptions o = test_options();
     o.data_dir = dir;
     VirtualHost host(o, std::make_unique<Recorder>(file, settings));
     host.install_retrace_timer(1);
-    EXPECT_TRUE(host.load_module(0xFF, 44000, "test.mod"));
+    EXPECT_TRUE(host.load_module(0xFF, MUSIC_SAMPLE_RATE, "test.mod"));
     host.set_mode_13h();
     host.write_dac(1, TOP, 1);
     host.write_dac(2, BOTTOM, 1);
@@ -83,7 +66,7 @@ TEST(Record, WithoutFfmpegWritesAWavAndPngFrames) {
     EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
     EXPECT_EQ(u16(20), 1);       // PCM
     EXPECT_EQ(u16(22), 2);       // stereo
-    EXPECT_EQ(u32(24), 44000u);
+    EXPECT_EQ(u32(24), uint32_t{MUSIC_SAMPLE_RATE});
     EXPECT_EQ(u16(34), 16);
     EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
     EXPECT_EQ(u32(40), wav.size() - 44);
@@ -128,7 +111,7 @@ TEST(Record, WithFfmpegWritesVideoWithSoundAtTheRetraceRate) {
         const char* name;
         int sample_rate;  // AAC has no 44,000 Hz: ffmpeg resamples it
         bool exact_rate;  // Matroska keeps times in milliseconds
-    } cases[] = {{"show.mkv", 44000, false}, {"show.mp4", 44100, true}};
+    } cases[] = {{"show.mkv", MUSIC_SAMPLE_RATE, false}, {"show.mp4", 44100, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dir = temp_dir(std::string("record-") + c.name);
@@ -154,13 +137,13 @@ TEST(Record, WithFfmpegWritesVideoWithSoundAtTheRetraceRate) {
         const uint64_t num = std::stoull(out.substr(r + 13));
         const uint64_t den = std::stoull(out.substr(out.find('/', r) + 1));
         if (c.exact_rate) {
-            EXPECT_EQ(num * 359200, den * 25175000) << num << "/" << den;
+            EXPECT_EQ(num * RETRACE_RATE_DENOMINATOR, den * RETRACE_RATE_NUMERATOR) << num << "/" << den;
         } else {
-            EXPECT_NEAR(static_cast<double>(num) / static_cast<double>(den), 25175000.0 / 359200.0, 1e-4);
+            EXPECT_NEAR(static_cast<double>(num) / static_cast<double>(den), RETRACES_PER_SECOND, 1e-4);
         }
         const size_t d = out.find("duration=");
         ASSERT_NE(d, std::string::npos);
-        EXPECT_NEAR(std::stod(out.substr(d + 9)), (RETRACES + 1) * 359200.0 / 25175000.0, 0.05);
+        EXPECT_NEAR(std::stod(out.substr(d + 9)), (RETRACES + 1) * RETRACE_SECONDS, 0.05);
 
         // A frame decoded back shows the two colours (within the encoding's loss).
         std::string rgb;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "artwork/music/mod_writer.h"
+#include "tests/host/test_module.h"
 #include "host/sdl/keymap.h"
 #include "tests/support.h"
 
@@ -263,7 +264,7 @@ TEST_F(SdlWindow, RetracesFollowTheSteadyClock) {
     // is slow, so passes may well miss some).
     EXPECT_GE(ticks, 14u);
     EXPECT_GE(end - after_first, 13 * 14ms);
-    EXPECT_LE(static_cast<double>(ticks), std::chrono::duration<double>(end - start).count() * 70.0863 + 1.0);
+    EXPECT_LE(static_cast<double>(ticks), std::chrono::duration<double>(end - start).count() * RETRACES_PER_SECOND + 1.0);
     // A pass that takes long sees the retraces it missed.
     std::this_thread::sleep_for(60ms);
     EXPECT_GE(host->wait_for_retrace(), 4u);
@@ -309,7 +310,8 @@ TEST_P(SdlMusic, PositionFollowsTheHeardSoundAndHoldsSeeksUntilHeard) {
     const bool device = std::string(GetParam()) == "dummy";
     EXPECT_EQ(host.sound_device(), device);
     host.init_sound(0, 1);
-    EXPECT_NE(console.str().find(device ? "dummy, 44000 Hz" : "play silently"), std::string::npos) << console.str();
+    const std::string rate = "dummy, " + std::to_string(MUSIC_SAMPLE_RATE) + " Hz";
+    EXPECT_NE(console.str().find(device ? rate : "play silently"), std::string::npos) << console.str();
 
     // No module loaded: the silent clock, 6 ticks of 880 frames a row.
     host.install_retrace_timer(1);
@@ -387,5 +389,66 @@ TEST(SdlAudioRemoved, TheMusicGoesOnSilentlyAtRealTimePace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SdlMusic, ::testing::Values("dummy", "no-such-driver"));
+
+}  // namespace
+
+namespace {
+
+// SDL's disk driver writes what the audio callback hands the device to a
+// file: there too the program's end ramps the music down instead of cutting it.
+TEST(SdlMusicEnd, TheProgramsEndRampsTheDevicesSoundToSilence) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    const std::string dir = temp_dir("sdl-stop-ramp");
+    const std::vector<uint8_t> module = make_test_module(1);
+    std::ofstream(dir + "/jungle.mod", std::ios::binary)
+        .write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
+    const std::string raw = dir + "/device.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    keep_sdl_loaded();
+    HostOptions o = test_options();
+    o.fast = false;
+    o.data_dir = dir;
+    std::ostringstream console;
+    o.console = &console;
+    bool device = false;
+    {
+        SdlHost host(o);
+        device = host.sound_device();
+        if (device) {
+            ASSERT_TRUE(host.load_module(0xFF, MusicPlayer::RATE, "jungle.mod"));
+            host.install_retrace_timer(1);
+            host.start_music();
+            host.set_music_volume(64);
+            for (int k = 0; k < 20; ++k) host.wait_for_retrace();
+            try {
+                host.exit_program(0);
+            } catch (const ProgramExit& e) {
+                EXPECT_EQ(e.code, 0);
+            }
+        }
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!device) GTEST_SKIP() << "SDL has no disk audio driver here";
+
+    const std::vector<uint8_t> bytes = read_bytes(raw);
+    std::vector<int> levels;
+    for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        const auto sample = [&](size_t at) { return std::abs(int(int16_t(bytes[at] | bytes[at + 1] << 8))); };
+        levels.push_back(std::max(sample(i), sample(i + 2)));
+    }
+    // The square never crosses zero, so the sound ends where the ramp does.
+    size_t end = levels.size();
+    while (end > 0 && levels[end - 1] == 0) --end;
+    const int ramp = MusicPlayer::STOP_RAMP_FRAMES;
+    ASSERT_GT(end, static_cast<size_t>(10 * ramp)) << "the device heard hardly any music";
+    const int full = *std::max_element(levels.begin(), levels.begin() + static_cast<long>(end) - ramp);
+    ASSERT_GT(full, 1000);
+    for (int i = 0; i < ramp; ++i) {
+        const size_t at = end - static_cast<size_t>(ramp) + static_cast<size_t>(i);
+        ASSERT_LE(levels[at], full * (ramp - i + 1) / ramp + 1) << "ramp frame " << i;
+    }
+}
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr size_t WORK_ARENA_BYTES = 716800;
 
 uint32_t crc32(std::span<const uint8_t> bytes) {
     uint32_t crc = 0xFFFFFFFFu;

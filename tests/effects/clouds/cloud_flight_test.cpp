@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t ARENA_BYTES = 716800;
 constexpr uint8_t SPRITE_COLOUR = 200;
 
 void put32(std::vector<uint8_t>& image, uint32_t at, int32_t v) {
@@ -38,8 +37,8 @@ struct Flight {
         }
         t.demo.resource_image = resource.data();
         t.demo.resource_size = RESOURCE_IMAGE_MIN_SIZE;
-        t.demo.work_arena = t.host.allocate_block(ARENA_BYTES).address;
-        std::memset(t.demo.work_arena, 1, ARENA_BYTES);
+        t.demo.work_arena = t.host.allocate_block(WORK_ARENA_BYTES).address;
+        std::memset(t.demo.work_arena, 1, WORK_ARENA_BYTES);
     }
     uint8_t screen_pixel(int column, int row) { return t.host.screen()[row * 320 + column]; }
     // The record whose sprite the screen shows, -1 for none.
@@ -50,10 +49,11 @@ struct Flight {
     }
     int drawn_record() {
         for (int j = 0; j < 500; ++j)
-            if (t.demo.clouds.canvas.pixels[j] == SPRITE_COLOUR) return j;
+            if (state.canvas.pixels[j] == SPRITE_COLOUR) return j;
         return -1;
     }
     TestDemo t;
+    CloudState state;
     std::vector<uint8_t> resource;
 };
 
@@ -61,8 +61,8 @@ TEST(CloudFlight, EndsByThePathAfter500FramesWithTheLastOnePresented) {
     Flight f;
     const size_t blocks = f.t.host.allocation_stack().blocks_held();
     const uint64_t retraces = f.t.host.retrace_count();
-    run_cloud_flight(f.t.demo);
-    const CloudState& s = f.t.demo.clouds;
+    run_cloud_flight(f.t.demo, f.state);
+    const CloudState& s = f.state;
     EXPECT_EQ(s.k, 500);
     EXPECT_EQ(s.camera_path_position, 4000u);
     EXPECT_EQ(s.sprite_path_position, 6000u);
@@ -97,8 +97,8 @@ TEST_P(CloudFlightEnd, EndsAfterDrawingAFrameThatIsNeverShown) {
     if (c.stale_escape) f.t.host.last_key = 1;
     if (c.cue) f.t.host.seek_music(11, 0);
     const size_t blocks = f.t.host.allocation_stack().blocks_held();
-    run_cloud_flight(f.t.demo);
-    const int32_t k = f.t.demo.clouds.k;
+    run_cloud_flight(f.t.demo, f.state);
+    const int32_t k = f.state.k;
     if (c.k) {
         EXPECT_EQ(k, c.k);
     }
@@ -122,26 +122,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloudFlightEnd,
 // The field's layout: empty slices 0..36 (36 is generated frame 0, empty)
 // and 500..535, cloud everywhere between.
 struct FieldFrame : ::testing::Test {
-    FieldFrame() : arena(ARENA_BYTES, 0), resource(RESOURCE_IMAGE_MIN_SIZE, 0) {
+    FieldFrame() : arena(WORK_ARENA_BYTES, 0), resource(RESOURCE_IMAGE_MIN_SIZE, 0) {
         std::memset(arena.data() + 37 * 700, 1, (500 - 37) * 700);
         t.demo.work_arena = arena.data();
-        t.demo.clouds.camera_x = 0;
-        t.demo.clouds.camera_y = 35;
-        t.demo.clouds.sprite_layer = -1;
+        state.camera_x = 0;
+        state.camera_y = 35;
+        state.sprite_layer = -1;
     }
     std::vector<int> drawn_rows(int32_t k) {
-        t.demo.clouds.canvas = LayerCanvas{};
-        draw_cloud_frame(t.demo, k);
+        state.canvas = LayerCanvas{};
+        draw_cloud_frame(t.demo, state, k);
         std::vector<int> rows;
         for (int r = 0; r < 100; ++r)
             for (int c = 0; c < 160; ++c)
-                if (t.demo.clouds.canvas.pixels[r * 160 + c]) {
+                if (state.canvas.pixels[r * 160 + c]) {
                     rows.push_back(r);
                     break;
                 }
         return rows;
     }
     TestDemo t;
+    CloudState state;
     std::vector<uint8_t> arena;
     std::vector<uint8_t> resource;
 };
@@ -159,8 +160,8 @@ TEST_F(FieldFrame, ExtremeCameraPositionsStayInsideTheArena) {
     std::fill(arena.begin(), arena.end(), uint8_t{1});
     const int32_t cases[][2] = {{INT32_MIN, 35}, {INT32_MAX, 35}, {0, INT32_MIN}, {0, INT32_MAX}, {INT32_MAX, INT32_MIN}};
     for (const auto& c : cases) {
-        t.demo.clouds.camera_x = c[0];
-        t.demo.clouds.camera_y = c[1];
+        state.camera_x = c[0];
+        state.camera_y = c[1];
         const std::vector<int> rows = drawn_rows(1);
         if (c[1] == 35) {
             EXPECT_TRUE(rows.empty()) << c[0];  // every read lies before the arena and gives 0
