@@ -53,13 +53,19 @@ void refuse_windows(Demo& demo) {
 }
 
 int run_demo(Host& host, std::span<const EffectEntry> sequence) {
+    return run_demo(host, [sequence](Demo& demo) {
+        for (const EffectEntry& effect : sequence) {
+            demo.host.trace_effect(effect.name);
+            effect.run(demo);
+        }
+    });
+}
+
+int run_demo(Host& host, const std::function<void(Demo&)>& show) {
     try {
         auto demo = std::make_unique<Demo>(host);
         start_up(*demo);
-        for (const EffectEntry& effect : sequence) {
-            host.trace_effect(effect.name);
-            effect.run(*demo);
-        }
+        show(*demo);
         host.free_last_block();  // RenderBuffer
         host.free_last_block();  // ResourceImage
         host.free_last_block();  // TextureBuffer's block

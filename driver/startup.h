@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "driver/state.h"
@@ -29,3 +30,5 @@ void refuse_windows(Demo& demo);
 // Start-up, the effects of `sequence` in order, the three final releases;
 // returns the program's exit code (every end of the program unwinds to here).
 int run_demo(Host& host, std::span<const EffectEntry> sequence);
+// The same around another show: start-up, `show`, the three final releases.
+int run_demo(Host& host, const std::function<void(Demo&)>& show);

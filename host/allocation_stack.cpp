@@ -1,6 +1,7 @@
 #include "host/allocation_stack.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "host/sanitizer.h"
@@ -41,6 +42,10 @@ AllocResult AllocationStack::allocate(uint32_t size) {
     blocks_.push_back({top_, need});
     top_ += need;
     UNPOISON(p, size);
+    // A fresh block reads 0, whatever a block freed before left there, so a
+    // buffer read before it is written (the TextureBuffer around the light
+    // map) gives the same show on every run.
+    std::memset(p, 0, size);
     return {true, p};
 }
 

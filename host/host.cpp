@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "core/timing.h"
 #include "host/cp437.h"
 #include "host/png.h"
 
@@ -145,12 +146,64 @@ uint32_t Host::wait_for_retrace() {
         returned_count_ = retrace_count_;
         return 1;
     }
-    const uint64_t ticks = retrace_count_ - returned_count_;
+    const uint64_t ticks = retrace_count_ - returned_count_ + retrace_credit_;
     returned_count_ = retrace_count_;
+    retrace_credit_ = 0;
     return static_cast<uint32_t>(std::max<uint64_t>(ticks, 1));
 }
 
 void Host::idle() { idle_step(); }
+
+void Host::replay_music(std::span<const MusicStep> steps) {
+    // Bounded: an order the song never reaches would wait for ever.
+    constexpr uint64_t MAX_RETRACES = 3600 * RETRACE_RATE_NUMERATOR / RETRACE_RATE_DENOMINATOR;
+    constexpr uint64_t SAMPLES_PER_POLL = MusicPlayer::RATE / 1000;
+    auto retrace_sample = [](uint64_t k) {
+        return k * MusicPlayer::RATE * RETRACE_RATE_DENOMINATOR / RETRACE_RATE_NUMERATOR;
+    };
+    std::vector<int16_t> unheard(2 * MusicPlayer::MAX_TICK_FRAMES);
+    std::lock_guard<std::mutex> lock(music_mutex_);
+    if (!music_started_) return;
+    // The show's clock as the virtual back end keeps it: every tick that
+    // has begun by the sample is rendered.
+    uint64_t now = 0, next_tick = 0, retraces = 0;
+    auto advance_to = [&](uint64_t sample) {
+        while (next_tick <= sample) {
+            const int frames = music_.render_tick(unheard.data());
+            if (frames <= 0) {
+                next_tick = sample + 1;
+                break;
+            }
+            next_tick += static_cast<uint64_t>(frames);
+        }
+        now = sample;
+    };
+    auto next_retrace = [&] { advance_to(retrace_sample(++retraces)); };
+    music_.start();
+    advance_to(0);
+    for (const MusicStep& step : steps) {
+        const uint64_t limit = retraces + MAX_RETRACES;
+        switch (step.kind) {
+            case MusicStep::Wait:
+                for (int i = 0; i < step.value; ++i) next_retrace();
+                break;
+            case MusicStep::PlayTo:
+                do next_retrace();
+                while (music_.position().order != step.value && retraces < limit);
+                break;
+            case MusicStep::PollTo:
+                while (music_.position().order < step.value && retraces < limit) {
+                    advance_to(now + SAMPLES_PER_POLL);
+                    while (retrace_sample(retraces + 1) <= now) ++retraces;
+                }
+                break;
+            case MusicStep::Seek:
+                music_.seek(step.value);
+                break;
+        }
+    }
+    on_music_replayed(static_cast<int64_t>(next_tick) - static_cast<int64_t>(retrace_sample(retraces + 1)));
+}
 
 void Host::init_sound(int, int) { *console_ << detect_sound() << "\n" << std::flush; }
 

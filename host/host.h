@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,17 @@ struct KeyEvent {
     uint64_t retrace;  // retrace count at which it arrives
 };
 
+// One way the show moves the music on, as replay_music follows it.
+struct MusicStep {
+    enum Kind : uint8_t {
+        Wait,    // `value` retraces pass
+        PlayTo,  // until order `value`, tested after every retrace (an effect's cue)
+        PollTo,  // until order `value` or later, polled every millisecond (the title's waits)
+        Seek,    // seek_music(`value`, 0)
+    } kind;
+    int value;
+};
+
 struct HostOptions {
     bool fast = false;             // virtual clock, no window, no audio device
     std::string record_file;       // virtual clock; video (or wav + frames) of the show
@@ -43,6 +55,10 @@ struct HostOptions {
     std::string exe_dir;
     bool fullscreen = false;
     int scale = 0;                 // 0 = largest integer scale that fits
+    std::string segment;           // "" = the whole show; else one segment's name
+    int record_width = 0;          // 0 = the recorder's default (an exact multiple of 320 × 200)
+    int record_height = 0;
+    bool record_lossless = false;  // --record without loss (320 × 200 unless a size is given)
     std::ostream* console = nullptr;  // defaults to std::cout
 };
 
@@ -50,8 +66,10 @@ struct HostOptions {
 constexpr uint64_t MAX_MEMORY_BYTES = uint64_t{1} << 32;
 
 // Parses the host options; returns false (and fills error) on bad input.
-// `help` is set when --help was given.
+// `help` is set when --help was given, `version` when --version was.
 bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error, bool& help);
+bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error, bool& help,
+                        bool& version);
 std::string host_options_help();
 // Checks that the outputs asked for can be written (the --frames folder is
 // made and takes a file, the --trace file opens); false with the reason.
@@ -96,6 +114,15 @@ public:
     // the virtual one advances its clock 1 ms.
     void idle();
 
+    // For playing one segment alone. The next wait_for_retrace reports
+    // `ticks` retraces more than have passed, as if the segments before had
+    // run.
+    void credit_retraces(uint32_t ticks) { retrace_credit_ += ticks; }
+    // Plays the music again from its start, unheard and at once, moved as
+    // `steps` move it on the virtual clock; it is then where the show has it
+    // when the steps end, its next tick as near as there.
+    void replay_music(std::span<const MusicStep> steps);
+
     // --- VGA ---
     uint8_t* screen() { return screen_.data(); }
     // The DAC port sequence: index to 0x3C8, then count × (r, g, b) to 0x3C9.
@@ -127,6 +154,9 @@ protected:
     virtual void on_start_music() {}
     // After a seek was requested, with music_mutex_ held.
     virtual void on_seek_music() {}
+    // After replay_music, with music_mutex_ held: the next tick is due
+    // `samples` after the next retrace (before it when negative).
+    virtual void on_music_replayed(int64_t samples) { (void)samples; }
     virtual void open_screen() {}
     virtual void close_screen() {}
 
@@ -163,6 +193,7 @@ private:
     uint8_t dac_[768] = {};
     uint64_t retrace_count_ = 0;
     uint64_t returned_count_ = 0;
+    uint64_t retrace_credit_ = 0;
     size_t next_key_event_ = 0;
     std::FILE* trace_ = nullptr;
     bool exiting_ = false;

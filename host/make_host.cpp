@@ -11,7 +11,7 @@ namespace {
 std::ostream& console_of(const HostOptions& options) { return options.console ? *options.console : std::cout; }
 
 std::unique_ptr<Host> make_recording_host(const HostOptions& options) {
-    auto recorder = std::make_unique<Recorder>(options.record_file);
+    auto recorder = std::make_unique<Recorder>(options.record_file, recorder_settings(options));
     console_of(options) << "Recording the show to " << recorder->description() << "\n" << std::flush;
     return std::make_unique<VirtualHost>(options, std::move(recorder));
 }

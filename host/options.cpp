@@ -46,6 +46,18 @@ bool parse_frames(const std::string& arg, HostOptions& o) {
            parse_u64(range.substr(dash + 1), o.frames_last) && o.frames_first <= o.frames_last;
 }
 
+// WIDTHxHEIGHT, each a whole multiple of the screen's side.
+bool parse_record_size(const std::string& arg, HostOptions& o) {
+    const size_t x = arg.find('x');
+    uint64_t w = 0, h = 0;
+    if (x == std::string::npos || !parse_u64(arg.substr(0, x), w) || !parse_u64(arg.substr(x + 1), h)) return false;
+    if (w == 0 || h == 0 || w % SCREEN_WIDTH || h % SCREEN_HEIGHT || w > 16 * SCREEN_WIDTH || h > 16 * SCREEN_HEIGHT)
+        return false;
+    o.record_width = static_cast<int>(w);
+    o.record_height = static_cast<int>(h);
+    return true;
+}
+
 }  // namespace
 
 std::string host_options_help() {
@@ -53,6 +65,11 @@ std::string host_options_help() {
            "  --fast                 virtual clock, no window, no audio device, as fast as possible\n"
            "  --record FILE          virtual clock; write the show as video with sound (.mkv/.mp4 via\n"
            "                         ffmpeg, else FILE as .wav plus a folder of PNG frames); wins over --fast\n"
+           "  --record-size WxH      recorded picture size, whole multiples of 320x200 (default 1600x1200:\n"
+           "                         5 x 6 pixels a screen pixel, 4:3 as a CRT showed it)\n"
+           "  --record-lossless      record without loss for archiving: 320x200 (or --record-size),\n"
+           "                         FFV1 video and FLAC sound in Matroska (.mkv)\n"
+           "  --segment NAME         play only one segment of the show (the list is below)\n"
            "  --frames DIR[:A-B]     write the screen at retraces A..B as paletted PNG files\n"
            "  --trace FILE           write one line per host event\n"
            "  --key-events LIST      scripted keys: CODE@RETRACE,... (set-1 codes: 1 = Escape, 129 = release)\n"
@@ -61,11 +78,18 @@ std::string host_options_help() {
            "  --data DIR             look for tout.bin and jungle.mod here first\n"
            "  --fullscreen           start in full screen (Alt+Enter toggles)\n"
            "  --scale N              window scale (default: largest that fits)\n"
-           "  --help                 this list\n";
+           "  --help                 this list\n"
+           "  --version              the program's version\n";
 }
 
 bool parse_host_options(int argc, char** argv, HostOptions& o, std::string& error, bool& help) {
+    bool version = false;
+    return parse_host_options(argc, argv, o, error, help, version);
+}
+
+bool parse_host_options(int argc, char** argv, HostOptions& o, std::string& error, bool& help, bool& version) {
     help = false;
+    version = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -80,6 +104,18 @@ bool parse_host_options(int argc, char** argv, HostOptions& o, std::string& erro
         uint64_t n = 0;
         if (a == "--help" || a == "-h") {
             help = true;
+        } else if (a == "--version") {
+            version = true;
+        } else if (a == "--segment") {
+            if (!value(o.segment)) return false;
+        } else if (a == "--record-size") {
+            if (!value(v)) return false;
+            if (!parse_record_size(v, o)) {
+                error = "--record-size wants WIDTHxHEIGHT, whole multiples of 320x200 up to 16 times (e.g. 1600x1200)";
+                return false;
+            }
+        } else if (a == "--record-lossless") {
+            o.record_lossless = true;
         } else if (a == "--fast") {
             o.fast = true;
         } else if (a == "--fullscreen") {

@@ -1,5 +1,5 @@
-// The two dot objects, generated at compile time: the dancer from rings
-// around the axes of her body parts, the frond from one line resampled
+// The two dot objects, generated at compile time: the gibbon from arcs on
+// its head and strokes along its limbs, the frond from one line resampled
 // at equal steps along it.
 #include "effects/bobs/bob_objects.h"
 
@@ -44,7 +44,7 @@ constexpr V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x 
 constexpr double length(V3 a) { return square_root(a.x * a.x + a.y * a.y + a.z * a.z); }
 constexpr V3 unit(V3 a) { return (1.0 / length(a)) * a; }
 
-// --- the dancer --------------------------------------------------------------
+// --- the gibbon ---------------------------------------------------------------
 
 struct FigureBuilder {
     std::array<ObjectPoint, BOB_FIGURE_POINTS> points{};
@@ -55,85 +55,126 @@ struct FigureBuilder {
         points[count++] = {round_to_int(p.x), round_to_int(p.y), round_to_int(p.z)};
     }
     // `n` points on the ellipse around `centre` with half-axes `u`, `v`,
-    // starting `turn` of a step along.
-    constexpr void ring(V3 centre, V3 u, V3 v, int n, double turn) {
+    // from angle `from` to `to` (in turns), both ends included unless the
+    // arc closes.
+    constexpr void arc(V3 centre, V3 u, V3 v, int n, double from, double to) {
+        const bool closed = to - from > 0.999;
         for (int j = 0; j < n; ++j) {
-            const double a = 2 * PI * (j + turn) / n;
+            const double a = 2 * PI * (from + (to - from) * j / (closed ? n : n - 1));
             add(centre + (cosine(a) * u + sine(a) * v));
+        }
+    }
+    // `n` points along the quadratic curve from a towards b to c, ends included.
+    constexpr void curve(V3 a, V3 b, V3 c, int n) {
+        for (int i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / (n - 1);
+            add(((1 - t) * (1 - t)) * a + (2 * t * (1 - t)) * b + (t * t) * c);
         }
     }
 };
 
-// A horizontal slice of the torso or head: an ellipse of half-widths rx
-// (across) and rz (front to back).
-struct Slice {
-    double y, rx, rz, z;
-    int n;
-};
-
-// A limb along the joints a, b, c: `rings` rings of `per_ring` points at
-// equal steps along it, their radius tapering from r0 to r1; the rings
-// alternate by half a step so that a limb reads as a round tube.
-constexpr void add_limb(FigureBuilder& f, V3 a, V3 b, V3 c, int rings, int per_ring, double r0, double r1) {
+// A limb along the joints a, b, c as one line of `n` points at equal steps,
+// stepping from side to side by `r` so that it reads as a stroke with
+// width rather than a string of beads.
+constexpr void add_limb(FigureBuilder& f, V3 a, V3 b, V3 c, int n, double r) {
     const double l1 = length(b - a), l2 = length(c - b);
-    for (int i = 0; i < rings; ++i) {
-        const double s = (l1 + l2) * (i + 0.5) / rings;
+    for (int i = 0; i < n; ++i) {
+        const double s = (l1 + l2) * (i + 0.5) / n;
         const bool first = s < l1;
         const V3 from = first ? a : b, to = first ? b : c;
         const double k = first ? s / l1 : (s - l1) / l2;
         const V3 axis = unit(to - from);
         const V3 side = unit(cross(axis, V3{0, 0, 1}));
-        const V3 other = unit(cross(axis, side));
-        const double r = r0 + (r1 - r0) * (i + 0.5) / rings;
-        f.ring(from + k * (to - from), r * side, r * other, per_ring, (i % 2) * 0.5);
+        f.add(from + k * (to - from) + ((i % 2 ? -r : r) * side));
     }
+}
+
+// The head is a ball of this radius round the origin's neighbourhood: at
+// the build-up's depth the screen holds little more, so the face carries
+// the close-up and is stored first.
+constexpr V3 HEAD_CENTRE = {0, 0, 60};
+constexpr double HEAD_RADIUS = 310;
+
+// A point of the face at (x, y) on the head's front, `lift` units proud of it.
+constexpr V3 on_face(double x, double y, double lift) {
+    const double d = HEAD_RADIUS * HEAD_RADIUS - x * x - y * y;
+    return {x, y, HEAD_CENTRE.z - square_root(d > 0 ? d : 0) - lift};
 }
 
 constexpr std::array<ObjectPoint, BOB_FIGURE_POINTS> make_figure() {
     FigureBuilder f;
-    // The torso first, from the hips up: the figure turns about her waist,
-    // so this is what the close first frames show.
-    constexpr Slice TORSO[] = {
-        {240, 330, 200, 20, 8},  {90, 300, 185, 10, 8},  {-60, 255, 165, 0, 8},  {-210, 270, 170, 0, 8},
-        {-360, 310, 190, -10, 8}, {-510, 345, 205, -20, 8}, {-660, 360, 195, -10, 8}, {-800, 395, 165, 0, 8},
-    };
-    for (int i = 0; i < 8; ++i) {
-        const Slice& s = TORSO[i];
-        f.ring({0, s.y, s.z}, {s.rx, 0, 0}, {0, 0, s.rz}, s.n, (i % 2) * 0.5);
-    }
-    // Neck and head, slices downward from the crown, a little forward.
-    f.ring({0, -925, -10}, {95, 0, 0}, {0, 0, 95}, 5, 0);
-    f.add({0, -1500, -40});
-    constexpr Slice HEAD[] = {
-        {-1450, 125, 135, -40, 7}, {-1350, 215, 225, -40, 10}, {-1235, 240, 250, -40, 11},
-        {-1120, 215, 225, -50, 10}, {-1030, 125, 140, -60, 7},
-    };
-    for (int i = 0; i < 5; ++i) {
-        const Slice& s = HEAD[i];
-        f.ring({0, s.y, s.z}, {s.rx, 0, 0}, {0, 0, s.rz}, s.n, (i % 2) * 0.5);
-    }
-    // A ponytail flying back.
-    for (int i = 1; i <= 4; ++i) f.add({0, -1380.0 + 70 * i, 230.0 + 110 * i});
-    // The arms raised in a V, from the shoulders up, each ending in a hand.
+    // The eyes: each a tight column of sixteen dots looking out, four slices
+    // of four, which pile up into a glowing pupil when the face turns to
+    // the viewer, inside the ring of its socket.
     for (int side = -1; side <= 1; side += 2) {
-        const double x = side;
-        add_limb(f, {x * 410, -790, 0}, {x * 600, -1500, 60}, {x * 790, -2170, 120}, 10, 4, 105, 60);
-        f.add({x * 810, -2250, 130});
-        f.add({x * 850, -2310, 140});
-        f.add({x * 770, -2300, 120});
+        const V3 eye = on_face(side * 100.0, -55, -30);
+        for (int k = 0; k < 4; ++k) f.arc(eye + V3{0, 0, 22.0 * k}, {15, 0, 0}, {0, 15, 0}, 4, k % 2 / 8.0, 1 + k % 2 / 8.0);
+        f.arc(eye + V3{0, 0, 10}, {62, 0, 0}, {0, 50, 0}, 14, 0, 1);
     }
-    // The legs in a leap: the left one stretched forward, towards the
-    // viewer, the right one back and down; each ends in a pointed foot.
-    add_limb(f, {-190, 330, -60}, {-360, 640, -720}, {-500, 900, -1340}, 9, 5, 155, 70);
-    f.add({-510, 930, -1410});
-    f.add({-520, 950, -1475});
-    f.add({-470, 900, -1420});
-    f.add({-560, 900, -1420});
-    add_limb(f, {190, 330, 60}, {390, 850, 290}, {540, 1320, 640}, 9, 5, 155, 70);
-    f.add({550, 1375, 690});
-    f.add({560, 1420, 740});
-    f.add({505, 1370, 700});
-    f.add({595, 1370, 700});
+    // The muzzle below them, nostrils and a wide mouth.
+    f.add(on_face(-24, 80, 30));
+    f.add(on_face(24, 80, 30));
+    for (int i = 0; i < 22; ++i) {
+        const double a = 2 * PI * i / 22;
+        const double x = 128 * cosine(a), y = 118 + 78 * sine(a);
+        f.add(on_face(x, y, 22));
+    }
+    for (int i = 0; i < 7; ++i) {
+        const double x = -78 + 26.0 * i;
+        f.add(on_face(x, 150 + 22 * (1 - (x / 78) * (x / 78)), 28));
+    }
+    // The rim of the face: two brows dipping between the eyes, cheeks, a
+    // broad jaw, traced round from the top.
+    for (int i = 0; i < 42; ++i) {
+        const double t = 2 * PI * i / 42 - PI;
+        const double top = t / 0.32;
+        const double r = 252 + 22 * cosine(2 * t) - 58 / (1 + top * top);
+        f.add(on_face(r * sine(t), 25 - r * cosine(t), -6));
+    }
+    // The ears, open to the front.
+    for (int side = -1; side <= 1; side += 2)
+        f.arc({side * 318.0, -10, 70}, {0, 78, 0}, {side * 20.0, 0, -55}, 9, 0.12, 0.88);
+    // The skull, from the crown over the back down to the nape, and round
+    // the back from ear to ear.
+    f.arc(HEAD_CENTRE, {0, -HEAD_RADIUS, 0}, {0, 0, HEAD_RADIUS}, 6, 0.03, 0.37);
+    f.arc(HEAD_CENTRE, {HEAD_RADIUS, 0, 0}, {0, 0, HEAD_RADIUS}, 6, 0.09, 0.41);
+
+    // The free arm reaches out to the viewer, below the face, and opens its
+    // hand: four fingers and a thumb.
+    add_limb(f, {-240, 400, 40}, {-390, 520, -600}, {-190, 200, -1230}, 14, 30);
+    f.arc({-175, 170, -1300}, {60, 0, 0}, {0, 45, 10}, 4, 0, 1);
+    for (int k = 0; k < 4; ++k) {
+        const V3 base = {-250.0 + 50 * k, 120.0 - 6 * (k % 3), -1345};
+        const V3 tip = {-300.0 + 70 * k, -10.0 + 12 * (k == 0 || k == 3), -1496 + 25.0 * (k == 0 || k == 3)};
+        f.curve(base, 0.5 * (base + tip) + V3{0, 0, -20}, tip, 3);
+    }
+    f.add({-280, 235, -1370});
+    f.add({-350, 210, -1430});
+
+    // The body hanging below the head, slice after slice from the shoulders.
+    for (int i = 0; i < 4; ++i) {
+        const double y = 380 + 190.0 * i;
+        const double rx = 175 + 25 * sine(PI * i / 3), rz = 125 + 20 * sine(PI * i / 3);
+        f.arc({0, y, 60}, {rx, 0, 0}, {0, 0, rz}, 6, (i % 2) / 12.0, 1 + (i % 2) / 12.0);
+    }
+    // The legs drawn up, knees forward, each with a foot.
+    for (int side = -1; side <= 1; side += 2) {
+        add_limb(f, {side * 120.0, 980, 60}, {side * 360.0, 1060, -360}, {side * 300.0, 1380, -280}, 10, 28);
+        f.add({side * 330.0, 1420, -330});
+        f.add({side * 290.0, 1448, -380});
+    }
+    // The long tail curls out behind.
+    f.curve({60, 1000, 220}, {420, 1380, 760}, {899, 1120, 700}, 10);
+    f.curve({860, 1040, 700}, {800, 820, 826}, {690, 880, 700}, 5);
+
+    // The other arm, long as a gibbon's, up to the branch it hangs from,
+    // its hand round the wood.
+    add_limb(f, {240, 380, 40}, {560, -1000, 300}, {520, -2110, 360}, 20, 26);
+    f.arc({520, -2215, 360}, {80, 0, 0}, {0, 70, 30}, 5, 0.3, 1.1);
+    // The branch, end to end, with a leafy twig standing up.
+    const int branch = BOB_FIGURE_POINTS - static_cast<int>(f.count) - 4;
+    f.curve({-917, -2190, 430}, {0, -2300, 380}, {899, -2200, 300}, branch);
+    f.curve({-380, -2245, 400}, {-420, -2300, 390}, {-470, -2334, 380}, 4);
     if (f.count != BOB_FIGURE_POINTS) throw "the figure has 303 points";
     return f.points;
 }

@@ -10,9 +10,12 @@ constexpr int BOB_OUTLINE_LAYER_POINTS = 506;
 constexpr int BOB_OUTLINE_POINTS = 2 * BOB_OUTLINE_LAYER_POINTS;
 constexpr int32_t BOB_OUTLINE_LAYER_Y = 20;  // the layers at y = -20 and +20
 
-// A leaping dancer, arms raised, legs split front to back; stored piece by
-// piece (torso, head, arms, legs), each piece ring after ring, so that it
-// builds up from the waist, where it turns about, outwards.
+// A gibbon hanging by one long arm from a branch, the other reaching out to
+// the viewer. Its big face sits round the origin, where the figure turns
+// and where alone the close start has room on screen, so it is stored
+// first: eyes, muzzle, the rim of the face, ears, skull; then the
+// reaching arm and hand, the body slice by slice, legs, tail, the hanging
+// arm and the branch out at the bounds.
 extern const std::array<ObjectPoint, BOB_FIGURE_POINTS> BOB_FIGURE;
 // A palm frond drawn as one line in the x-z plane: a stalk, the rib and seven
 // pairs of pointed leaflets swept towards the tip; 506 points at y = -20,

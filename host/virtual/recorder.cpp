@@ -23,6 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// 25.175 MHz / 359,200: the mode-13h retrace rate as ffmpeg's rational.
+std::string frame_rate() {
+    return std::to_string(RETRACE_RATE_NUMERATOR) + "/" + std::to_string(RETRACE_RATE_DENOMINATOR);
+}
 constexpr int CHANNELS = 2;
 constexpr int WAV_HEADER_BYTES = 44;
 
@@ -95,9 +99,18 @@ bool wait_ok(int pid) {
 void scale_screen_rgb(const uint8_t* screen, const uint8_t* dac, int width, int height, uint8_t* rgb) {
     uint8_t colour[768];
     for (int i = 0; i < 768; ++i) colour[i] = Host::dac_to_8bit(dac[i] & 0x3F);
+    const size_t row_bytes = static_cast<size_t>(width) * 3;
+    int source_row = -1;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* row = screen + (y * SCREEN_HEIGHT / height) * SCREEN_WIDTH;
-        uint8_t* out = rgb + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
+        uint8_t* out = rgb + static_cast<size_t>(y) * row_bytes;
+        const int sy = y * SCREEN_HEIGHT / height;
+        if (sy == source_row) {
+            // The same screen row again (a taller scale): copy the one above.
+            std::memcpy(out, out - row_bytes, row_bytes);
+            continue;
+        }
+        source_row = sy;
+        const uint8_t* row = screen + sy * SCREEN_WIDTH;
         for (int x = 0; x < width; ++x) {
             const uint8_t* c = colour + row[x * SCREEN_WIDTH / width] * 3;
             out[0] = c[0];
@@ -149,12 +162,29 @@ bool run_program(const std::vector<std::string>& argv, std::string* output) {
     return pid >= 0 && wait_ok(pid);
 }
 
+RecorderSettings recorder_settings(const HostOptions& options) {
+    RecorderSettings settings;
+    settings.lossless = options.record_lossless;
+    if (options.record_width > 0 && options.record_height > 0) {
+        settings.width = options.record_width;
+        settings.height = options.record_height;
+    } else if (options.record_lossless) {
+        settings.width = SCREEN_WIDTH;
+        settings.height = SCREEN_HEIGHT;
+    }
+    return settings;
+}
+
 Recorder::Recorder(const std::string& file, RecorderSettings settings)
-    : settings_(std::move(settings)),
-      rgb_(static_cast<size_t>(settings_.width) * static_cast<size_t>(settings_.height) * 3),
-      last_progress_(std::chrono::steady_clock::now()) {
+    : settings_(std::move(settings)), last_progress_(std::chrono::steady_clock::now()) {
     if (!settings_.progress) settings_.progress = &std::cerr;
+    if (settings_.width <= 0 || settings_.height <= 0 || settings_.width % SCREEN_WIDTH ||
+        settings_.height % SCREEN_HEIGHT)
+        throw std::runtime_error("the recorded size must be a whole multiple of 320x200");
+    rgb_.resize(static_cast<size_t>(settings_.width) * static_cast<size_t>(settings_.height) * 3);
     video_ = !settings_.ffmpeg.empty() && !has_extension(file, ".wav");
+    if (video_ && settings_.lossless && !has_extension(file, ".mkv"))
+        throw std::runtime_error("a lossless recording is Matroska: name it .mkv");
     fs::path base(file);
     if (video_) {
         file_ = file;
@@ -179,13 +209,15 @@ Recorder::Recorder(const std::string& file, RecorderSettings settings)
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         throw std::runtime_error("cannot make a pipe to ffmpeg");
     const std::string size = std::to_string(settings_.width) + "x" + std::to_string(settings_.height);
-    // The mode-13h retrace rate as ffmpeg's rational.
-    const std::string frame_rate = std::to_string(RETRACE_RATE_NUMERATOR) + "/" + std::to_string(RETRACE_RATE_DENOMINATOR);
-    const std::vector<std::string> argv = {
+    std::vector<std::string> argv = {
         settings_.ffmpeg, "-hide_banner", "-loglevel", "error", "-y",
-        "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", frame_rate,
-        "-i", "pipe:0", "-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p",
-        temp_video_};
+        "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", frame_rate(),
+        "-i", "pipe:0", "-sws_flags", "area+accurate_rnd"};
+    // The picture arrives scaled, so the 4:2:0 subsampling averages within
+    // the blocks of one screen pixel, not across its edges.
+    if (settings_.lossless) argv.insert(argv.end(), {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0"});
+    else argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p"});
+    argv.push_back(temp_video_);
     encoder_pid_ = spawn(argv, fds[0], -1, fds[1]);
     close(fds[0]);
     video_fd_ = fds[1];
@@ -263,8 +295,7 @@ void Recorder::show_progress(uint64_t retrace, bool final_line) {
     if (!final_line && now - last_progress_ < std::chrono::seconds(1)) return;
     last_progress_ = now;
     char line[64];
-    std::snprintf(line, sizeof line, "\rrecording: %.1f s of show",
-                  static_cast<double>(retrace) * RETRACE_SECONDS);
+    std::snprintf(line, sizeof line, "\rrecording: %.1f s of show", static_cast<double>(retrace) * RETRACE_SECONDS);
     *settings_.progress << line << std::flush;
 }
 
@@ -277,9 +308,29 @@ void Recorder::close_video_input() {
     }
 }
 
+void Recorder::match_audio_to_video() {
+    // The sound ends where the last frame does: whole ticks run up to one tick over.
+    const uint64_t want = frames_written_ * MusicPlayer::RATE * RETRACE_RATE_DENOMINATOR / RETRACE_RATE_NUMERATOR;
+    if (audio_frames_ > want) {
+        std::fflush(wav_);
+        std::error_code ec;
+        fs::resize_file(wav_path_, WAV_HEADER_BYTES + want * CHANNELS * 2, ec);
+        std::fseek(wav_, 0, SEEK_END);
+    } else {
+        const int16_t silence[2 * 256] = {};
+        while (audio_frames_ < want) {
+            const uint64_t n = std::min<uint64_t>(want - audio_frames_, 256);
+            std::fwrite(silence, sizeof(int16_t) * CHANNELS, n, wav_);
+            audio_frames_ += n;
+        }
+    }
+    audio_frames_ = want;
+}
+
 void Recorder::finish() {
     if (finished_) return;
     show_progress(last_retrace_, true);
+    if (video_) match_audio_to_video();
     write_wav_header(wav_, audio_frames_);
     const bool wav_ok = std::fflush(wav_) == 0 && !std::ferror(wav_);
     std::fclose(wav_);

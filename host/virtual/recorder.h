@@ -12,9 +12,9 @@
 
 #include "host/virtual/virtual_host.h"
 
-// The screen as a CRT showed it: 320 × 200 stretched to width × height
-// (4:3 for an undistorted view), nearest pixel, through the colour table
-// (6-bit entries); `rgb` receives width × height × 3 bytes.
+// The screen through the colour table (6-bit entries) at width × height,
+// nearest pixel: at whole multiples of 320 × 200 every screen pixel becomes
+// one block of the same size. `rgb` receives width × height × 3 bytes.
 void scale_screen_rgb(const uint8_t* screen, const uint8_t* dac, int width, int height, uint8_t* rgb);
 
 // The path of an executable found on PATH, "" if there is none.
@@ -28,12 +28,23 @@ bool run_program(const std::vector<std::string>& argv, std::string* output = nul
 // program (show.wav and its frames without ffmpeg).
 std::string default_recording_file(const std::string& exe_dir);
 
+// The recorded size by default: 5 × 6 pixels a screen pixel, the 4:3 picture
+// of a CRT with every row and column the same size.
+constexpr int RECORD_WIDTH = 1600;
+constexpr int RECORD_HEIGHT = 1200;
+
 struct RecorderSettings {
     std::string ffmpeg = find_program("ffmpeg");  // "" = without ffmpeg
-    int width = 640;
-    int height = 480;
+    int width = RECORD_WIDTH;                     // whole multiples of 320 × 200
+    int height = RECORD_HEIGHT;
+    // FFV1 (RGB as shown) and FLAC in Matroska instead of H.264 in 4:2:0.
+    bool lossless = false;
     std::ostream* progress = nullptr;             // defaults to std::cerr
 };
+
+// The settings that --record-size and --record-lossless ask for (a lossless
+// recording is 320 × 200 unless a size is given).
+RecorderSettings recorder_settings(const HostOptions& options);
 
 class Recorder : public ShowSink {
 public:
@@ -56,6 +67,7 @@ public:
 
 private:
     void write_video(const uint8_t* rgb);
+    void match_audio_to_video();
     void close_video_input();
     void show_progress(uint64_t retrace, bool final_line);
     void abandon();

@@ -3,6 +3,7 @@
 // music is rendered in lockstep, a pass takes no time, every run is identical.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -42,6 +43,9 @@ protected:
     }
     void end_music() override;
     void finish() override;
+    void on_music_replayed(int64_t samples) override {
+        rendered_ = static_cast<uint64_t>(std::max<int64_t>(static_cast<int64_t>(retrace_sample(retraces_ + 1)) + samples, 0));
+    }
 
 private:
     void advance_to(uint64_t sample);

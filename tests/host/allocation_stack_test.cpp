@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(AllocationStack, RoundsTo4KiBAndFreesLastInFirstOut) {
     AllocationStack stack(1 << 20);
     const AllocResult a = stack.allocate(1);
@@ -34,4 +36,15 @@ TEST(AllocationStack, FailsWhenFullOrOnTheChosenRequest) {
     EXPECT_TRUE(chosen.allocate(10).ok);
     EXPECT_EQ(chosen.requests(), 3u);
     EXPECT_EQ(chosen.blocks_held(), 2u);
+}
+
+TEST(AllocationStack, AFreshBlockReadsZeroWhateverAFreedOneLeft) {
+    AllocationStack stack(1 << 20);
+    const AllocResult a = stack.allocate(10000);
+    ASSERT_TRUE(a.ok);
+    std::fill(a.address, a.address + 10000, uint8_t{0xA5});
+    EXPECT_TRUE(stack.free_last());
+    const AllocResult b = stack.allocate(10000);
+    ASSERT_EQ(b.address, a.address);
+    EXPECT_TRUE(std::all_of(b.address, b.address + 10000, [](uint8_t v) { return v == 0; }));
 }

@@ -54,6 +54,8 @@ TEST(Record, WithoutFfmpegWritesAWavAndPngFrames) {
     // Without ffmpeg a video name becomes the WAV and its frames folder.
     RecorderSettings settings;
     settings.ffmpeg.clear();
+    settings.width = 640;  // 2 × 3 pixels a screen pixel: small frames, still a whole multiple
+    settings.height = 600;
     const std::string said = record_show(dir, dir + "/show.mkv", settings);
     EXPECT_NE(said.find("recording: 2.0 s of show, written to " + dir + "/show.wav"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(dir + "/show.mkv"));
@@ -81,7 +83,7 @@ TEST(Record, WithoutFfmpegWritesAWavAndPngFrames) {
     EXPECT_TRUE(std::all_of(samples, samples + 2 * start, [](int16_t v) { return v == 0; }));
     EXPECT_TRUE(std::any_of(samples + 2 * start, samples + 2 * (start + 2000), [](int16_t v) { return v != 0; }));
 
-    // One 640 × 480 frame per retrace, named by its retrace count.
+    // One 640 × 600 frame per retrace, named by its retrace count.
     int count = 0;
     for (const auto& e : fs::directory_iterator(dir + "/show_frames")) count += e.path().extension() == ".png";
     EXPECT_EQ(count, RETRACES);
@@ -95,25 +97,36 @@ TEST(Record, WithoutFfmpegWritesAWavAndPngFrames) {
         std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
         ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
         ASSERT_EQ(image.width, 640u);
-        ASSERT_EQ(image.height, 480u);
-        // Screen row 99 ends at output row 239, row 100 begins at 240.
+        ASSERT_EQ(image.height, 600u);
+        // Screen row 99 ends at output row 299, row 100 begins at 300.
         for (int c = 0; c < 3; ++c) {
-            EXPECT_EQ(rgb[239 * 640 * 3 + 639 * 3 + c], to8(TOP[c]));
-            EXPECT_EQ(rgb[240 * 640 * 3 + c], to8(BOTTOM[c]));
+            EXPECT_EQ(rgb[299 * 640 * 3 + 639 * 3 + c], to8(TOP[c]));
+            EXPECT_EQ(rgb[300 * 640 * 3 + c], to8(BOTTOM[c]));
         }
     }
 }
 
 TEST(Record, WithFfmpegWritesVideoWithSoundAtTheRetraceRate) {
-    RecorderSettings settings;
-    if (settings.ffmpeg.empty() || find_program("ffprobe").empty()) GTEST_SKIP() << "no ffmpeg";
+    if (find_program("ffmpeg").empty() || find_program("ffprobe").empty()) GTEST_SKIP() << "no ffmpeg";
     const struct {
         const char* name;
-        int sample_rate;  // AAC has no 44,000 Hz: ffmpeg resamples it
-        bool exact_rate;  // Matroska keeps times in milliseconds
-    } cases[] = {{"show.mkv", MUSIC_SAMPLE_RATE, false}, {"show.mp4", 44100, true}};
+        bool lossless;
+        int width, height;  // 0: the default
+        int want_width, want_height;
+        int sample_rate;    // AAC has no 44,000 Hz: ffmpeg resamples it
+        bool exact_rate;    // Matroska keeps times in milliseconds
+        int tolerance;      // of a decoded colour
+    } cases[] = {
+        {"show.mkv", false, 0, 0, 1600, 1200, MUSIC_SAMPLE_RATE, false, 8},
+        {"show.mp4", false, 960, 600, 960, 600, 44100, true, 8},
+        {"archive.mkv", true, 0, 0, 320, 200, MUSIC_SAMPLE_RATE, false, 0},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        RecorderSettings settings;
+        settings.lossless = c.lossless;
+        if (c.width) settings.width = c.width, settings.height = c.height;
+        if (c.lossless) settings.width = SCREEN_WIDTH, settings.height = SCREEN_HEIGHT;
         const std::string dir = temp_dir(std::string("record-") + c.name);
         const std::string file = dir + "/" + c.name;
         const std::string said = record_show(dir, file, settings);
@@ -124,14 +137,17 @@ TEST(Record, WithFfmpegWritesVideoWithSoundAtTheRetraceRate) {
         EXPECT_EQ(entries, 1);
 
         std::string out;
-        ASSERT_TRUE(run_program({"ffprobe", "-v", "error", "-show_entries",
-                                 "stream=codec_type,width,height,r_frame_rate,sample_rate,channels:format=duration",
+        ASSERT_TRUE(run_program({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                 "stream=codec_type,width,height,r_frame_rate,nb_read_frames,sample_rate,channels:format=duration",
                                  "-of", "default=noprint_wrappers=1", file},
                                 &out));
-        EXPECT_NE(out.find("codec_type=video\nwidth=640\nheight=480"), std::string::npos) << out;
+        const std::string size = "width=" + std::to_string(c.want_width) + "\nheight=" + std::to_string(c.want_height);
+        EXPECT_NE(out.find("codec_type=video\n" + size), std::string::npos) << out;
         EXPECT_NE(out.find("codec_type=audio\nsample_rate=" + std::to_string(c.sample_rate) + "\nchannels=2"),
                   std::string::npos)
             << out;
+        // One frame a retrace, and one for the black screen before the first.
+        EXPECT_NE(out.find("nb_read_frames=" + std::to_string(RETRACES + 1)), std::string::npos) << out;
         const size_t r = out.find("r_frame_rate=");
         ASSERT_NE(r, std::string::npos);
         const uint64_t num = std::stoull(out.substr(r + 13));
@@ -145,16 +161,48 @@ TEST(Record, WithFfmpegWritesVideoWithSoundAtTheRetraceRate) {
         ASSERT_NE(d, std::string::npos);
         EXPECT_NEAR(std::stod(out.substr(d + 9)), (RETRACES + 1) * RETRACE_SECONDS, 0.05);
 
-        // A frame decoded back shows the two colours (within the encoding's loss).
+        // The sound lasts as long as the pictures, within one frame.
+        std::string pcm;
+        ASSERT_TRUE(run_program({"ffmpeg", "-v", "error", "-nostdin", "-i", file, "-map", "0:a", "-f", "s16le",
+                                 "-ac", "2", "pipe:1"},
+                                &pcm));
+        const double sound = static_cast<double>(pcm.size() / 4) / c.sample_rate;
+        EXPECT_NEAR(sound, (RETRACES + 1) * RETRACE_SECONDS, RETRACE_SECONDS);
+
+        // A frame decoded back shows the two colours, each screen pixel a
+        // whole block (within the encoding's loss; exactly without loss).
         std::string rgb;
         ASSERT_TRUE(run_program({"ffmpeg", "-v", "error", "-nostdin", "-ss", "1", "-i", file, "-frames:v", "1",
                                  "-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"},
                                 &rgb));
-        ASSERT_EQ(rgb.size(), 640u * 480u * 3u);
+        const size_t w = static_cast<size_t>(c.want_width);
+        const size_t h = static_cast<size_t>(c.want_height);
+        ASSERT_EQ(rgb.size(), w * h * 3);
+        const size_t block = h / SCREEN_HEIGHT;
         for (int ch = 0; ch < 3; ++ch) {
-            EXPECT_NEAR(static_cast<uint8_t>(rgb[120 * 640 * 3 + 320 * 3 + ch]), to8(TOP[ch]), 8);
-            EXPECT_NEAR(static_cast<uint8_t>(rgb[360 * 640 * 3 + 320 * 3 + ch]), to8(BOTTOM[ch]), 8);
+            for (const size_t x : {size_t{0}, w / 2, w - 1}) {
+                EXPECT_NEAR(static_cast<uint8_t>(rgb[(100 * block - 1) * w * 3 + x * 3 + ch]), to8(TOP[ch]),
+                            c.tolerance);
+                EXPECT_NEAR(static_cast<uint8_t>(rgb[100 * block * w * 3 + x * 3 + ch]), to8(BOTTOM[ch]),
+                            c.tolerance);
+            }
         }
+    }
+}
+
+TEST(Record, SizeIsAWholeMultipleOfTheScreen) {
+    const struct {
+        int width, height;
+        bool ok;
+    } cases[] = {{1600, 1200, true}, {320, 200, true}, {640, 480, false}, {1600, 0, false}, {321, 200, false}};
+    for (const auto& c : cases) {
+        RecorderSettings settings;
+        settings.ffmpeg.clear();
+        settings.width = c.width;
+        settings.height = c.height;
+        const std::string dir = temp_dir("record-size");
+        if (c.ok) EXPECT_NO_THROW(Recorder(dir + "/show.wav", settings)) << c.width << "x" << c.height;
+        else EXPECT_THROW(Recorder(dir + "/show.wav", settings), std::runtime_error) << c.width << "x" << c.height;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 namespace {
@@ -27,7 +28,7 @@ TEST(BobFigure, Has303PointsWithinItsBounds) {
 
 TEST(BobFigure, ItsFirstPointsAreOnScreenCloseUp) {
     // The build-up starts at depth 2200, unturned: its first 24 dots, the
-    // torso's lower rings round the waist, must all be drawn.
+    // eyes', must all be drawn.
     constexpr int N = 24;
     int32_t products[N];
     ObjectPoint transformed[N];
@@ -44,6 +45,36 @@ TEST(BobFigure, ItsFirstPointsAreOnScreenCloseUp) {
         EXPECT_GT(p.sy, 5);
         EXPECT_LT(p.sy, 194);
     }
+}
+
+TEST(BobFigure, MuchOfItStaysOnScreenWhileItTurnsCloseUp) {
+    // The build-up turns the whole figure about its origin at depth 2200,
+    // where the screen holds only about a thousand units across: the part
+    // round the origin has to carry the picture. Over one whole period of
+    // the three angles (a1 += 3, a2 += 2, a3 += 1 per tick), count the dots
+    // that land on the screen.
+    const int n = static_cast<int>(BOB_FIGURE.size());
+    std::vector<int32_t> products(BOB_FIGURE.size());
+    std::vector<ObjectPoint> transformed(BOB_FIGURE.size());
+    std::vector<ScreenPoint> store(BOB_FIGURE.size());
+    prepare_bob_products(BOB_FIGURE, n, products.data());
+    int fewest = n;
+    long total = 0;
+    for (int tick = 0; tick < 512; ++tick) {
+        const BobRotation m = build_bob_rotation((3 * tick) % 512, (2 * tick) % 512, tick, 0, 0, BOB_START_DEPTH);
+        transform_bob_points(m, BOB_FIGURE, products.data(), n, transformed.data());
+        ScreenPointList list{store.data(), 0};
+        project_bob_points(transformed.data(), n, list);
+        int on_screen = 0;
+        for (const ScreenPoint& p : std::span(store).first(static_cast<size_t>(list.count)))
+            on_screen += p.sx >= 0 && p.sx < 320 && p.sy >= 0 && p.sy < 200;
+        fewest = std::min(fewest, on_screen);
+        total += on_screen;
+    }
+    // On average more than half of it, and never less than a third: a cloud
+    // of stray dots from the outer parts alone would read as nothing.
+    EXPECT_GT(2 * total, 512L * n);
+    EXPECT_GT(3 * fewest, n);
 }
 
 TEST(BobFigure, NoTwoDotsCoincide) {

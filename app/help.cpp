@@ -1,0 +1,26 @@
+#include "app/help.h"
+
+#include "app/segment.h"
+#include "host/host.h"
+
+#ifndef DEMO_VERSION
+#define DEMO_VERSION "unknown"
+#endif
+
+std::string program_help() {
+    return host_options_help() +
+           "\n"
+           "Keys in the window:\n"
+           "  Escape                 skip the running segment (the music moves on with it)\n"
+           "  Alt+Enter              full screen on or off (keypad Enter too)\n"
+           "  F12                    save a screenshot (PNG, as the window shows it)\n"
+           "  closing the window     ends the show at once\n"
+           "\n"
+           "Segments, in show order (for --segment):\n  " +
+           segment_names() +
+           "\n"
+           "\n"
+           "With no display the show is recorded instead (show.mkv beside the program).\n";
+}
+
+std::string program_version() { return std::string("demo ") + DEMO_VERSION + "\n"; }

@@ -1,0 +1,8 @@
+// What --help and --version print.
+#pragma once
+
+#include <string>
+
+// The options, the keys of the window and the segments.
+std::string program_help();
+std::string program_version();

@@ -1,0 +1,78 @@
+#include "app/segment.h"
+
+#include <ostream>
+#include <streambuf>
+#include <vector>
+
+#include "driver/pass.h"
+#include "driver/screen.h"
+#include "effects/insect/insect.h"
+#include "effects/title/title.h"
+#include "host/virtual/virtual_host.h"
+
+namespace {
+
+// Where the title's fade leaves the music volume (0, 1, ..., 62 with its steps).
+constexpr int TITLE_END_VOLUME = FADE_STEPS - 1;
+
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+};
+
+}  // namespace
+
+ShowClock rehearse_show_clock(const HostOptions& options) {
+    HostOptions quiet;
+    quiet.fast = true;
+    quiet.data_dir = options.data_dir;
+    quiet.exe_dir = options.exe_dir;
+    NullBuffer nothing;
+    std::ostream null_console(&nothing);
+    quiet.console = &null_console;
+    VirtualHost host(quiet);
+    ShowClock clock;
+    run_demo(host, [&clock](Demo& demo) {
+        // The cloud field costs no retraces on the virtual clock.
+        run_title_sequence(demo, [](Demo&) {});
+        clock.insect_first_ticks = demo.host.wait_for_retrace();
+        clock.insect_ticks = clock.insect_first_ticks;
+        while (music_order(demo) != INSECT_END_ORDER) clock.insect_ticks += demo.host.wait_for_retrace();
+    });
+    return clock;
+}
+
+const Segment* find_segment(std::string_view name) {
+    for (const Segment& s : show_segments())
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
+std::string segment_names() {
+    std::string names;
+    for (const Segment& s : show_segments()) names += (names.empty() ? "" : ", ") + std::string(s.name);
+    return names;
+}
+
+int run_segment(Host& host, const Segment& segment, const HostOptions& options) {
+    const auto segments = show_segments();
+    const size_t index = static_cast<size_t>(&segment - segments.data());
+    size_t arena_owner = segments.size();
+    for (size_t i = 0; i < segments.size(); ++i)
+        if (segments[i].releases_work_arena) arena_owner = i;
+    return run_demo(host, [&](Demo& demo) {
+        // Blocks are freed last-first: the WorkArena goes before a later
+        // segment takes its own, as in the show.
+        if (index > arena_owner) host.free_last_block();
+        if (index > 0) {
+            std::vector<MusicStep> steps;
+            for (size_t i = 0; i < index; ++i) steps.insert(steps.end(), segments[i].leaves.begin(), segments[i].leaves.end());
+            host.set_music_volume(TITLE_END_VOLUME);
+            host.replay_music(steps);
+        }
+        if (segment.prepare) segment.prepare(demo, options);
+        host.trace_effect(segment.effect.name);
+        segment.effect.run(demo);
+        if (index < arena_owner) host.free_last_block();
+    });
+}
