@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
         std::cout << program_version();
         return 0;
     }
+    if (!check_host_outputs(options, error)) {
+        std::cerr << "demo: " << error << "\n";
+        return 2;
+    }
     const Segment* segment = nullptr;
     if (!options.segment.empty()) {
         segment = find_segment(options.segment);

@@ -17,9 +17,5 @@ struct ArtworkEntry {
 bool register_artwork(const ArtworkEntry& entry);
 const std::vector<ArtworkEntry>& artwork_entries();
 
-// The picture entries of the layout (these always hold a PCX file).
-constexpr ResourceEntry PICTURE_ENTRIES[] = {TITLE_PICTURE_1, TITLE_PICTURE_2, TITLE_PICTURE_3, INSECT_BACKGROUND,
-                                             WATER_PICTURE, GREETINGS_BACKGROUND};
-
 // The whole resource image, every registered entry at its offset.
 std::vector<uint8_t> build_resource_image();

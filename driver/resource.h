@@ -27,8 +27,20 @@ constexpr ResourceEntry GREETINGS_BACKGROUND{0x637B8, 19368};
 constexpr ResourceEntry GREETINGS_FONT{0x68360, 30722};
 constexpr ResourceEntry GREETINGS_TEXTURE{0x6FB62, 66314};
 
-constexpr uint32_t SPRITE_IMAGE_OFFSETS[9] = {0x5B575, 0x5C81E, 0x5D785, 0x5E49D, 0x5EFD8,
-                                              0x5F85B, 0x5FED1, 0x603BB, 0x60762};
+constexpr int SPRITE_IMAGE_COUNT = 9;
+constexpr uint32_t SPRITE_IMAGE_OFFSETS[SPRITE_IMAGE_COUNT] = {0x5B575, 0x5C81E, 0x5D785, 0x5E49D, 0x5EFD8,
+                                                               0x5F85B, 0x5FED1, 0x603BB, 0x60762};
+constexpr uint32_t SPRITE_IMAGE_HEADER_BYTES = 4;  // width, height: unsigned 16-bit each
+
+// The picture entries of the layout.
+constexpr ResourceEntry PICTURE_ENTRIES[] = {TITLE_PICTURE_1, TITLE_PICTURE_2, TITLE_PICTURE_3, INSECT_BACKGROUND,
+                                             WATER_PICTURE, GREETINGS_BACKGROUND};
+
+// A sprite image's room: up to the next image, the last up to the camera path.
+constexpr ResourceEntry sprite_image_entry(int index) {
+    const uint32_t next = index + 1 < SPRITE_IMAGE_COUNT ? SPRITE_IMAGE_OFFSETS[index + 1] : CAMERA_PATH.offset;
+    return {SPRITE_IMAGE_OFFSETS[index], next - SPRITE_IMAGE_OFFSETS[index]};
+}
 
 constexpr uint32_t RESOURCE_IMAGE_MIN_SIZE = 0x7FE6C;  // 523,884: the end of the last entry
 
@@ -38,11 +50,18 @@ constexpr uint32_t TEXTURE_PALETTE_OFFSET = 10;
 constexpr uint32_t TEXTURE_TEXELS_OFFSET = 778;
 constexpr uint32_t TEXTURE_TEXELS = 65536;
 
+// The cheap load-time checks of a resource image: at least the layout's
+// size; every picture entry a 320 × 200, 8-bit, one-plane run-length PCX whose
+// body gives 64,000 pixels inside its room; every sprite image at least 1 × 1
+// and inside its room. False when the image is short or damaged.
+bool resource_image_is_sound(const uint8_t* image, uint32_t size);
+
 // Decodes the run-length body after the 128-byte header into `out` (64,000
 // pixels). Never reads past `end` and never writes past pixel 64,000: a run
 // that would carry past it stops there, a body cut short leaves the rest 0.
 void decode_picture(const uint8_t* source, const uint8_t* end, uint8_t* out);
-// The picture at `entry` of the resource image into the PictureBuffer.
+// The picture at `entry` of the resource image into the PictureBuffer; the
+// decoder reads nothing outside the entry's room.
 void decode_picture(Demo& demo, const ResourceEntry& entry);
 
 // A texture record's palette and texels, read in place.

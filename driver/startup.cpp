@@ -24,6 +24,7 @@ void start_up(Demo& demo) {
     Host& host = demo.host;
     host.init_sound(0, 1);
     host.load_module(0xFF, MUSIC_SAMPLE_RATE, MUSIC_FILE);
+    host.require_music_cues(MUSIC_LAST_CUE_ORDER);
     demo.picture_buffer = allocate_or_quit(demo, PICTURE_BUFFER_BYTES);
     std::memset(demo.picture_buffer, 0, PICTURE_BUFFER_BYTES);
     host.install_retrace_timer(1);
@@ -34,7 +35,8 @@ void start_up(Demo& demo) {
     host.set_music_volume(0);
     host.start_music();
     demo.resource_image = host.load_file(RESOURCE_FILE, &demo.resource_size);
-    if (demo.resource_size < RESOURCE_IMAGE_MIN_SIZE) host.quit_with_message(RESOURCE_TOO_SHORT_MESSAGE);
+    if (!resource_image_is_sound(demo.resource_image, demo.resource_size))
+        host.quit_with_message(RESOURCE_TOO_SHORT_MESSAGE);
     init_screen(demo);
     demo.work_arena = allocate_or_quit(demo, WORK_ARENA_BYTES);
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -73,7 +75,7 @@ void Host::install_retrace_timer(int) { timer_installed_ = true; }
 void Host::install_keyboard_handler(int) { keyboard_installed_ = true; }
 int Host::detect_windows() { return 0; }
 
-std::string Host::find_file(const std::string& name) const {
+std::string Host::find_file(const std::string& name, std::string& cause) const {
     std::vector<std::string> dirs;
     if (!options_.data_dir.empty()) dirs.push_back(options_.data_dir);
     dirs.push_back(".");
@@ -87,32 +89,51 @@ std::string Host::find_file(const std::string& name) const {
         std::error_code ec;
         const fs::path p = fs::path(dir) / name;
         if (fs::is_regular_file(p, ec)) return p.string();
+        // Something of that name that is no file: the cause, if no file is found.
+        if (cause.empty() && fs::exists(p, ec))
+            cause = p.string() + (fs::is_directory(p, ec) ? " is a folder" : " is not a regular file");
     }
     return {};
 }
 
 uint8_t* Host::load_file(const char* name, uint32_t* size) {
-    const std::string path = find_file(name);
+    std::string cause;
+    const std::string path = find_file(name, cause);
     std::ifstream in;
     std::error_code ec;
     uintmax_t length = 0;
     if (!path.empty()) {
         length = fs::file_size(path, ec);
-        if (!ec && length <= UINT32_MAX) in.open(path, std::ios::binary);
+        if (ec) {
+            cause = "cannot read " + path + " (" + ec.message() + ")";
+        } else if (length > UINT32_MAX) {
+            cause = path + " is larger than the 4 GiB that 32-bit addresses reach";
+        } else {
+            in.open(path, std::ios::binary);
+            if (!in.is_open()) cause = "cannot read " + path + " (" + std::strerror(errno) + ")";
+        }
     }
     uint8_t* data = nullptr;
     if (in.is_open()) {
         const AllocResult block = allocate_block(static_cast<uint32_t>(length));
-        if (block.ok && in.read(reinterpret_cast<char*>(block.address), static_cast<std::streamsize>(length)))
+        if (block.ok && in.read(reinterpret_cast<char*>(block.address), static_cast<std::streamsize>(length))) {
             data = block.address;
-        else if (block.ok)
+        } else if (block.ok) {
             free_last_block();
+            cause = "cannot read " + path;
+        } else {
+            cause = "not enough memory for " + path + " (" + std::to_string(length) + " bytes, " +
+                    std::to_string(stack_.capacity() - stack_.bytes_held()) + " free)";
+        }
     }
     if (!data) {
         std::string upper = name;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         close_screen();
-        *console_ << "File Not Found : " << upper << "\n" << std::flush;
+        // The first line as the extender printed it; the second says why.
+        *console_ << "File Not Found : " << upper << "\n";
+        if (!cause.empty()) *console_ << "Cause: " << cause << "\n";
+        *console_ << std::flush;
         exit_program(1);
     }
     if (size) *size = static_cast<uint32_t>(length);
@@ -190,7 +211,23 @@ bool Host::load_module(int, int, const char* name) {
     uint32_t size = 0;
     const uint8_t* data = load_file(name, &size);
     std::lock_guard<std::mutex> lock(music_mutex_);
-    return music_.load(data, size);
+    // The show goes on either way; one line says why it is silent.
+    if (!music_.load(data, size)) {
+        *console_ << "Music: " << name << " cannot be played (" << music_.load_error()
+                  << "): the show goes on without music.\n" << std::flush;
+        return false;
+    }
+    module_name_ = name;
+    return true;
+}
+
+bool Host::require_music_cues(int last_order) {
+    std::lock_guard<std::mutex> lock(music_mutex_);
+    const std::string problem = music_.require_cues(last_order);
+    if (problem.empty()) return music_.loaded();
+    *console_ << "Music: " << module_name_ << " " << problem
+              << ", so it would never reach the show's cues: the show keeps time without music.\n" << std::flush;
+    return false;
 }
 
 void Host::start_music() {

@@ -62,12 +62,18 @@ struct HostOptions {
     std::ostream* console = nullptr;  // defaults to std::cout
 };
 
+// The most memory the allocation stack can have: what 32-bit addresses reach.
+constexpr uint64_t MAX_MEMORY_BYTES = uint64_t{1} << 32;
+
 // Parses the host options; returns false (and fills error) on bad input.
 // `help` is set when --help was given, `version` when --version was.
 bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error, bool& help);
 bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error, bool& help,
                         bool& version);
 std::string host_options_help();
+// Checks that the outputs asked for can be written (the --frames folder is
+// made and takes a file, the --trace file opens); false with the reason.
+bool check_host_outputs(const HostOptions& options, std::string& error);
 
 // The folder of the running executable (for the data lookup), "" if unknown.
 std::string executable_dir(const char* argv0);
@@ -91,6 +97,10 @@ public:
     uint32_t wait_for_retrace();
     void init_sound(int a, int b);
     bool load_module(int options, int rate, const char* name);
+    // The show waits for orders 0..last_order in sequence: a loaded module
+    // whose play order does not get there is dropped with one line saying
+    // why, and the silent clock keeps time. False when no module plays.
+    bool require_music_cues(int last_order);
     void start_music();
     void set_music_volume(int volume);
     MusicPosition get_music_position();
@@ -170,9 +180,12 @@ protected:
     bool timer_installed_ = false;
     bool keyboard_installed_ = false;
     bool music_started_ = false;
+    std::string module_name_;
 
 private:
-    std::string find_file(const std::string& name) const;
+    // The first regular file of that name along the data lookup, "" if none;
+    // `cause` then names what was found instead, if anything.
+    std::string find_file(const std::string& name, std::string& cause) const;
     void write_frame_png(uint64_t retrace);
 
     AllocationStack stack_;

@@ -34,8 +34,9 @@ bool display_named() {
 }  // namespace
 
 std::unique_ptr<Host> make_host(const HostOptions& options) {
-    if (options.fast) return std::make_unique<VirtualHost>(options);
+    // --record wins over --fast: both run on the virtual clock.
     if (!options.record_file.empty()) return make_recording_host(options);
+    if (options.fast) return std::make_unique<VirtualHost>(options);
     // Without a display named SDL is not even asked: it would only fall back
     // to drawing into nothing.
     if (!display_named()) return record_for_want_of_display(options, "neither DISPLAY nor WAYLAND_DISPLAY is set");

@@ -21,7 +21,22 @@ constexpr int MIX_AMPLIFICATION = 1;
 constexpr int MIX_SEPARATION = 70;
 constexpr int MIX_INTERPOLATION = XMP_INTERP_LINEAR;
 
+constexpr uint8_t FX_POSITION_JUMP = 0x0B;
+constexpr uint8_t FX_PATTERN_BREAK = 0x0D;
 constexpr uint8_t FX_EXTENDED = 0x0E;
+constexpr uint8_t FX_SPEED = 0x0F;
+constexpr int TITLE_CUE_ROW = 31;  // row 31 playing: the row counter reads 32
+constexpr int TITLE_CUE_FIRST_ORDER = 2;
+
+const char* xmp_error_text(int code) {
+    switch (-code) {
+    case XMP_ERROR_FORMAT: return "not a module format libxmp knows";
+    case XMP_ERROR_LOAD: return "the module is damaged or cut short";
+    case XMP_ERROR_DEPACK: return "the packed module cannot be unpacked";
+    case XMP_ERROR_SYSTEM: return "system error while loading";
+    default: return "libxmp cannot load it";
+    }
+}
 constexpr uint8_t EX_PATTERN_DELAY = 0xE;
 
 }  // namespace
@@ -43,6 +58,11 @@ struct MusicPlayer::Impl {
     bool seek_pending = false;
     int seek_order = 0;
     MusicPosition position{0, 0};
+
+    // The run-time guard of require_cues: below this order play must go on
+    // to the next order or where a seek sends it (-1 = no guard).
+    int guard_below = -1;
+    int last_order = 0;
 
     ~Impl() {
         if (!xmp) return;
@@ -69,13 +89,64 @@ struct MusicPlayer::Impl {
         return d;
     }
 
+    // Why play from order 0 would not reach `last` in sequence, "" if it does.
+    std::string cue_problem(int last) const {
+        if (module->len <= last)
+            return "has " + std::to_string(module->len) + " orders, the show waits for orders 0 to " +
+                   std::to_string(last);
+        bool title_row = false;
+        for (int o = 0; o <= last; ++o) {
+            const int pattern = module->xxo[o];
+            if (pattern >= module->pat) return "order " + std::to_string(o) + " plays no pattern";
+            const xmp_pattern* p = module->xxp[pattern];
+            for (int r = 0; r < p->rows; ++r) {
+                if (o >= TITLE_CUE_FIRST_ORDER && r >= TITLE_CUE_ROW) title_row = true;
+                bool leaves = false;
+                // Where play goes after the last cue order does not matter.
+                const bool guarded = o < last;
+                for (int ch = 0; ch < module->chn; ++ch) {
+                    const xmp_event& e = module->xxt[p->index[ch]]->event[r];
+                    const uint8_t fx[2][2] = {{e.fxt, e.fxp}, {e.f2t, e.f2p}};
+                    for (const auto& f : fx) {
+                        if (f[0] == FX_POSITION_JUMP) {
+                            if (guarded && f[1] <= o)
+                                return "order " + std::to_string(o) + " jumps back to order " + std::to_string(f[1]);
+                            if (guarded && f[1] > o + 1)
+                                return "order " + std::to_string(o) + " skips ahead to order " + std::to_string(f[1]);
+                            leaves = true;
+                        }
+                        if (f[0] == FX_PATTERN_BREAK) leaves = true;
+                        if (guarded && f[0] == FX_SPEED && f[1] == 0)
+                            return "order " + std::to_string(o) + " stops the song";
+                    }
+                }
+                if (leaves) break;  // the rest of the pattern is not played
+            }
+        }
+        if (!title_row) return "never plays a row from 31 on after order 1";
+        return {};
+    }
+
+    // The silent clock takes over at `order`, row 0, from the next tick.
+    void fall_back_to_silence(int next_order) {
+        order = next_order;
+        row = 0;
+        ticked = false;
+        frame = 0;
+        speed = SILENT_SPEED;
+        delay = 0;
+        guard_below = -1;
+    }
+
     // Muted channels are not mixed; the player still steps every voice.
     void mute_channels(bool muted) {
         if (!module) return;
         for (int ch = 0; ch < module->chn; ++ch) xmp_channel_mute(xmp, ch, muted ? 1 : 0);
     }
 
+    // -1 when play left the guarded sequence: the silent clock takes over.
     int render_module(int16_t* out, bool audible) {
+        bool sought = false;
         if (seek_pending && at_row_step()) {
             // set_position alone restarts the order with its voices cut; the
             // set_row after it makes the jump a plain row step. An order past
@@ -84,10 +155,18 @@ struct MusicPlayer::Impl {
             xmp_set_position(xmp, target);
             xmp_set_row(xmp, 0);
             seek_pending = false;
+            sought = true;
+            last_order = target;
         }
-        xmp_play_frame(xmp);
+        const int played = xmp_play_frame(xmp);
         xmp_frame_info info;
         xmp_get_frame_info(xmp, &info);
+        if (guard_below >= 0 && !sought && last_order < guard_below &&
+            (played != 0 || (info.pos != last_order && info.pos != last_order + 1))) {
+            fall_back_to_silence(last_order + 1);
+            return -1;
+        }
+        last_order = info.pos;
         if (info.frame == 0) delay = row_delay(info.pattern, info.row);
         ticked = true;
         frame = info.frame;
@@ -130,16 +209,37 @@ bool MusicPlayer::load(const uint8_t* data, size_t size) {
     impl_ = new Impl;
     loaded_ = false;
     started_ = false;
+    load_error_.clear();
     Impl& s = *impl_;
-    if (!data || size == 0) return false;
+    if (!data || size == 0) {
+        load_error_ = "the file is empty";
+        return false;
+    }
     s.xmp = xmp_create_context();
-    if (!s.xmp) return false;
-    if (xmp_load_module_from_memory(s.xmp, data, static_cast<long>(size)) != 0) return false;
+    if (!s.xmp) {
+        load_error_ = "libxmp has no memory for it";
+        return false;
+    }
+    if (const int code = xmp_load_module_from_memory(s.xmp, data, static_cast<long>(size)); code != 0) {
+        load_error_ = xmp_error_text(code);
+        return false;
+    }
     xmp_module_info info;
     xmp_get_module_info(s.xmp, &info);
     s.module = info.mod;
     loaded_ = s.module && s.module->len > 0;
+    if (!loaded_) load_error_ = "the song has no orders";
     return loaded_;
+}
+
+int MusicPlayer::song_length() const { return impl_->module ? impl_->module->len : 0; }
+
+std::string MusicPlayer::require_cues(int last_order) {
+    if (!loaded_) return {};
+    std::string problem = impl_->cue_problem(last_order);
+    if (problem.empty()) impl_->guard_below = last_order;
+    else loaded_ = false;
+    return problem;
 }
 
 void MusicPlayer::start() {
@@ -152,6 +252,7 @@ void MusicPlayer::start() {
     s.row = 0;
     s.seek_pending = false;
     s.position = {0, 0};
+    s.last_order = 0;
     if (loaded_) {
         if (s.xmp_playing) xmp_end_player(s.xmp);
         s.xmp_playing = xmp_start_player(s.xmp, RATE, 0) == 0;
@@ -172,6 +273,10 @@ void MusicPlayer::start() {
 int MusicPlayer::render_tick(int16_t* out) {
     if (!started_) return 0;
     int frames = loaded_ ? impl_->render_module(out, audible_) : impl_->render_silent(out);
+    if (frames < 0) {
+        loaded_ = false;
+        frames = impl_->render_silent(out);
+    }
     if (volume_ < 64 && audible_) {
         for (int i = 0; i < 2 * frames; ++i) out[i] = static_cast<int16_t>(out[i] * volume_ / 64);
     }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/audio.h"
 
@@ -31,6 +32,19 @@ public:
     // silent clock then keeps time).
     bool load(const uint8_t* data, size_t size);
     bool loaded() const { return loaded_; }
+    // Orders in the loaded song, 0 without one.
+    int song_length() const;
+    // Why the last load failed, "" after a successful one.
+    const std::string& load_error() const { return load_error_; }
+
+    // Checks that play goes through orders 0..last_order one after another
+    // from the start: the song is long enough, and no row played before
+    // order `last_order` jumps back, skips ahead or stops the song (speed 0);
+    // and that some row from 31 on plays at an order from 2 on. On failure
+    // returns why and keeps time on the silent clock instead. On success it
+    // guards the run: should play still leave that sequence (an effect the
+    // check does not know), the silent clock takes over at the next order.
+    std::string require_cues(int last_order);
 
     // Plays from order 0, row 0.
     void start();
@@ -69,6 +83,7 @@ private:
     Impl* impl_ = nullptr;
     bool loaded_ = false;
     bool started_ = false;
+    std::string load_error_;
     int volume_ = 64;
     bool audible_ = true;
     bool stopping_ = false;

@@ -1,4 +1,7 @@
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -61,7 +64,7 @@ std::string host_options_help() {
     return "Usage: demo [options]\n"
            "  --fast                 virtual clock, no window, no audio device, as fast as possible\n"
            "  --record FILE          virtual clock; write the show as video with sound (.mkv/.mp4 via\n"
-           "                         ffmpeg, else FILE as .wav plus a folder of PNG frames)\n"
+           "                         ffmpeg, else FILE as .wav plus a folder of PNG frames); wins over --fast\n"
            "  --record-size WxH      recorded picture size, whole multiples of 320x200 (default 1600x1200:\n"
            "                         5 x 6 pixels a screen pixel, 4:3 as a CRT showed it)\n"
            "  --record-lossless      record without loss for archiving: 320x200 (or --record-size),\n"
@@ -70,7 +73,7 @@ std::string host_options_help() {
            "  --frames DIR[:A-B]     write the screen at retraces A..B as paletted PNG files\n"
            "  --trace FILE           write one line per host event\n"
            "  --key-events LIST      scripted keys: CODE@RETRACE,... (set-1 codes: 1 = Escape, 129 = release)\n"
-           "  --memory BYTES         capacity of the allocation stack\n"
+           "  --memory BYTES         capacity of the allocation stack, at most 4294967296 (4 GiB)\n"
            "  --fail-alloc N         make the N-th block request fail\n"
            "  --data DIR             look for tout.bin and jungle.mod here first\n"
            "  --fullscreen           start in full screen (Alt+Enter toggles)\n"
@@ -139,6 +142,11 @@ bool parse_host_options(int argc, char** argv, HostOptions& o, std::string& erro
                 error = a + " wants a number";
                 return false;
             }
+            if (a == "--memory" && n > MAX_MEMORY_BYTES) {
+                error = "--memory " + v + ": at most " + std::to_string(MAX_MEMORY_BYTES) +
+                        " bytes (4 GiB), what 32-bit addresses reach";
+                return false;
+            }
             if (a == "--memory") o.memory = n;
             else if (a == "--fail-alloc") o.fail_alloc = n;
             else o.scale = static_cast<int>(std::min<uint64_t>(n, 64));
@@ -148,6 +156,41 @@ bool parse_host_options(int argc, char** argv, HostOptions& o, std::string& erro
             error = "unknown option " + a;
             return false;
         }
+    }
+    return true;
+}
+
+bool check_host_outputs(const HostOptions& o, std::string& error) {
+    namespace fs = std::filesystem;
+    if (!o.frames_dir.empty()) {
+        std::error_code ec;
+        fs::create_directories(o.frames_dir, ec);
+        if (!fs::is_directory(o.frames_dir)) {
+            error = "--frames " + o.frames_dir + ": cannot make the folder (" +
+                    (ec ? ec.message() : std::string("a file of that name is in the way")) + ")";
+            return false;
+        }
+        const std::string probe = (fs::path(o.frames_dir) / ".demo-write-test").string();
+        std::FILE* f = std::fopen(probe.c_str(), "wb");
+        if (!f) {
+            error = "--frames " + o.frames_dir + ": cannot write there (" + std::strerror(errno) + ")";
+            return false;
+        }
+        std::fclose(f);
+        fs::remove(probe, ec);
+    }
+    if (!o.trace_file.empty()) {
+        std::error_code ec;
+        if (fs::is_directory(o.trace_file, ec)) {
+            error = "--trace " + o.trace_file + ": is a folder";
+            return false;
+        }
+        std::FILE* f = std::fopen(o.trace_file.c_str(), "a");
+        if (!f) {
+            error = "--trace " + o.trace_file + ": cannot write it (" + std::strerror(errno) + ")";
+            return false;
+        }
+        std::fclose(f);
     }
     return true;
 }

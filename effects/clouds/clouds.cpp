@@ -153,10 +153,12 @@ void draw_layer(LayerCanvas& canvas, std::span<const uint8_t> strip, int64_t sou
     }
 }
 
-void draw_sprite(LayerCanvas& canvas, const uint8_t* image, int32_t x, int32_t y) {
+void draw_sprite(LayerCanvas& canvas, std::span<const uint8_t> image, int32_t x, int32_t y) {
+    if (image.size() < SPRITE_IMAGE_HEADER_BYTES) return;
     const int64_t width = image[0] | image[1] << 8;
     const int64_t height = image[2] | image[3] << 8;
-    const uint8_t* pixels = image + SPRITE_IMAGE_HEADER_BYTES;
+    if (static_cast<uint64_t>(width * height) > image.size() - SPRITE_IMAGE_HEADER_BYTES) return;
+    const uint8_t* pixels = image.data() + SPRITE_IMAGE_HEADER_BYTES;
     const int64_t left = int64_t{PICTURE_CENTRE_X} + x;
     const int64_t top = int64_t{PICTURE_CENTRE_Y} + y;
     const int64_t c0 = std::max<int64_t>(0, -left), c1 = std::min<int64_t>(width, LAYER_CANVAS_WIDTH - left);
@@ -171,13 +173,15 @@ void draw_sprite(LayerCanvas& canvas, const uint8_t* image, int32_t x, int32_t y
 
 SpriteImageTable make_sprite_image_table(const uint8_t* resource_image) {
     SpriteImageTable table;
-    for (int i = 0; i < SPRITE_IMAGE_TABLE_SIZE; ++i)
-        table.images[i] = resource_image + SPRITE_IMAGE_OFFSETS[SPRITE_TABLE_IMAGES[i]];
+    for (int i = 0; i < SPRITE_IMAGE_TABLE_SIZE; ++i) {
+        const ResourceEntry e = sprite_image_entry(SPRITE_TABLE_IMAGES[i]);
+        table.images[i] = {resource_image + e.offset, e.room};
+    }
     return table;
 }
 
-const uint8_t* sprite_image_for_layer(const SpriteImageTable& table, int32_t layer) {
-    if (layer < 0 || layer >= LAYER_COUNT) return nullptr;
+std::span<const uint8_t> sprite_image_for_layer(const SpriteImageTable& table, int32_t layer) {
+    if (layer < 0 || layer >= LAYER_COUNT) return {};
     return table.images[std::min(layer, LAST_SPRITE_IMAGE_INDEX)];
 }
 
@@ -207,9 +211,20 @@ void run_cloud_flight(Demo& demo) {
     run_cloud_flight(demo, state);
 }
 
+void read_flight_records(const Demo& demo, CloudState& s) {
+    // Both positions stop at record 500, which lies inside both rooms.
+    static_assert(CAMERA_PATH_END + CAMERA_RECORD_BYTES <= CAMERA_PATH.room);
+    static_assert(CAMERA_PATH_END / CAMERA_RECORD_BYTES * SPRITE_RECORD_BYTES + SPRITE_RECORD_BYTES <= SPRITE_PATH.room);
+    const uint8_t* sprite = demo.resource_image + SPRITE_PATH.offset + s.sprite_path_position;
+    const uint8_t* camera = demo.resource_image + CAMERA_PATH.offset + s.camera_path_position;
+    s.sprite_x = read_le32(sprite);
+    s.sprite_y = read_le32(sprite + 4);
+    s.sprite_layer = read_le32(sprite + 8);
+    s.camera_x = read_le32(camera);
+    s.camera_y = read_le32(camera + 4);
+}
+
 void run_cloud_flight(Demo& demo, CloudState& s) {
-    const uint8_t* camera_path = demo.resource_image + CAMERA_PATH.offset;
-    const uint8_t* sprite_path = demo.resource_image + SPRITE_PATH.offset;
     s.sprite_images = make_sprite_image_table(demo.resource_image);
     clear_screen_and_render_buffer(demo);
     set_palette(demo, 0, 256, demo.resource_image + CLOUD_PALETTE.offset);
@@ -219,13 +234,7 @@ void run_cloud_flight(Demo& demo, CloudState& s) {
     run_passes(
         demo, Steps::One, [&] { present_doubled(demo, s.canvas.pixels.data()); },
         [&] {
-            const uint8_t* sprite = sprite_path + s.sprite_path_position;
-            const uint8_t* camera = camera_path + s.camera_path_position;
-            s.sprite_x = read_le32(sprite);
-            s.sprite_y = read_le32(sprite + 4);
-            s.sprite_layer = read_le32(sprite + 8);
-            s.camera_x = read_le32(camera);
-            s.camera_y = read_le32(camera + 4);
+            read_flight_records(demo, s);
             if (s.camera_path_position >= CAMERA_PATH_END) {
                 path_ended = true;
                 return;

@@ -18,9 +18,10 @@ struct LayerCanvas {
     std::array<uint8_t, LAYER_CANVAS_WIDTH * LAYER_CANVAS_HEIGHT> pixels{};
 };
 
-// The sprite image for each sprite layer, the layer limited to 17.
+// The sprite image for each sprite layer, the layer limited to 17: each
+// entry spans the image's room in the resource image.
 struct SpriteImageTable {
-    std::array<const uint8_t*, SPRITE_IMAGE_TABLE_SIZE> images{};
+    std::array<std::span<const uint8_t>, SPRITE_IMAGE_TABLE_SIZE> images{};
 };
 
 struct CloudState {
@@ -48,7 +49,6 @@ constexpr uint32_t CAMERA_RECORD_BYTES = 8;
 constexpr uint32_t SPRITE_RECORD_BYTES = 12;
 constexpr uint32_t CAMERA_PATH_END = 4000;  // byte position of record 500
 constexpr int8_t CLOUD_FLIGHT_END_ORDER = 11;
-constexpr uint32_t SPRITE_IMAGE_HEADER_BYTES = 4;
 
 enum class ScalerMode : uint8_t { Store, Add };
 
@@ -107,15 +107,18 @@ void draw_layer(LayerCanvas& canvas, std::span<const uint8_t> strip, int64_t sou
 
 // Draws a SpriteImage with its top-left pixel at column 80 + x, row 50 + y;
 // pixel 0 is transparent, pixels outside the canvas are dropped.
-void draw_sprite(LayerCanvas& canvas, const uint8_t* image, int32_t x, int32_t y);
+// `image` is the image's room: an image whose size does not fit it is not drawn.
+void draw_sprite(LayerCanvas& canvas, std::span<const uint8_t> image, int32_t x, int32_t y);
 
 SpriteImageTable make_sprite_image_table(const uint8_t* resource_image);
 // The image drawn after layer `layer`, or nullptr outside 0..31.
-const uint8_t* sprite_image_for_layer(const SpriteImageTable& table, int32_t layer);
+std::span<const uint8_t> sprite_image_for_layer(const SpriteImageTable& table, int32_t layer);
 
 LayerView layer_view(int32_t layer, int32_t camera_x, int32_t camera_y);
 // Draws the frame for step k from the current camera and sprite values.
 void draw_cloud_frame(const Demo& demo, CloudState& state, int32_t k);
+// Reads the current sprite and camera path records into the flight's state.
+void read_flight_records(const Demo& demo, CloudState& state);
 void run_cloud_flight(Demo& demo);
 // The flight on the given state (fresh at the show's flight), left as it ends.
 void run_cloud_flight(Demo& demo, CloudState& state);

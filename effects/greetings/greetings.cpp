@@ -8,6 +8,9 @@
 #include "driver/resource.h"
 #include "driver/screen.h"
 
+// Every glyph the text can pick lies inside the font's room.
+static_assert(FONT_BYTES <= GREETINGS_FONT.room);
+
 void render_greetings_text(std::span<const uint8_t> text, const uint8_t* font, uint8_t* surface) {
     size_t at = 0;
     for (int line = 0; line < TEXT_MAX_LINES && at < text.size() && text[at] != TEXT_END; ++line) {

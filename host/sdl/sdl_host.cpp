@@ -11,8 +11,18 @@
 
 #include "core/timing.h"
 #include "host/png.h"
+#include "host/sanitizer.h"
 #include "host/sdl/keymap.h"
 #include "host/virtual/recorder.h"
+
+#if DEMO_ASAN
+// The graphics stack unloads its drivers (the software GL's among them) when
+// the window closes; LeakSanitizer then sees what they still held at exit as
+// leaks in unnamed modules, which no suppression can match. Sanitizer builds
+// keep every library loaded until exit, so their leaks carry their names
+// (tests/lsan.supp) and leaks of our own code are still reported.
+extern "C" int dlclose(void*) { return 0; }
+#endif
 
 namespace {
 
@@ -242,6 +252,19 @@ void SdlHost::on_start_music() {
     }
 }
 
+void SdlHost::lose_audio_device() {
+    // The callback no longer runs: the music goes on from where the mixer
+    // is, rendered into nothing at real-time pace, so the cues still come.
+    SDL_CloseAudioDevice(audio_device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::lock_guard<std::mutex> lock(music_mutex_);
+    audio_device_ = 0;
+    seek_pending_ = false;
+    music_start_ = Clock::now();
+    silent_rendered_ = 0;
+    console() << "Sound: the sound device is gone, the music goes on silently.\n" << std::flush;
+}
+
 void SdlHost::end_music() {
     uint64_t silent_from = 0;
     {
@@ -287,12 +310,15 @@ void SdlHost::render_silently() {
 
 void SdlHost::open_screen() {
     if (window_) return;
-    int scale = options_.scale;
-    if (scale <= 0) {
-        SDL_Rect usable{0, 0, 640, 480};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        // Leave room for the window's frame.
-        scale = std::max(1, std::min(usable.w / 320, (usable.h - 64) / 240));
+    SDL_Rect usable{0, 0, 640, 480};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    // Leave room for the window's frame.
+    const int largest = std::max(1, std::min(usable.w / 320, (usable.h - 64) / 240));
+    int scale = options_.scale <= 0 ? largest : options_.scale;
+    if (scale > largest) {
+        console() << "Window: scale " << scale << " does not fit the display, using " << largest << ".\n"
+                  << std::flush;
+        scale = largest;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -562,6 +588,9 @@ void SdlHost::pump_events() {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (!close) handle_key(e.key);
+            break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (!e.adevice.iscapture && e.adevice.which == audio_device_) lose_audio_device();
             break;
         default:
             break;

@@ -72,6 +72,7 @@ private:
     uint64_t heard_sample() const;
     void count_retraces();
     void render_silently();
+    void lose_audio_device();
     void show();
     bool draw();
     bool draw_on_cpu();

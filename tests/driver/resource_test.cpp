@@ -115,4 +115,74 @@ TEST(ResourceImage, PicturesOpenInAnImageTool) {
     }
 }
 
+// One damage each to the built image; every one must be refused at load.
+struct Damage {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>&);
+};
+
+void put16(std::vector<uint8_t>& image, uint32_t at, uint32_t v) {
+    image[at] = static_cast<uint8_t>(v);
+    image[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+const Damage DAMAGES[] = {
+    {"short by a byte", [](std::vector<uint8_t>& i) { i.resize(RESOURCE_IMAGE_MIN_SIZE - 1); }},
+    {"random bytes", [](std::vector<uint8_t>& i) {
+         uint32_t x = 12345;
+         for (uint8_t& b : i) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+     }},
+    {"picture not PCX", [](std::vector<uint8_t>& i) { i[WATER_PICTURE.offset] = 0; }},
+    {"picture 4 bits", [](std::vector<uint8_t>& i) { i[TITLE_PICTURE_2.offset + 3] = 4; }},
+    {"picture 640 wide", [](std::vector<uint8_t>& i) { put16(i, INSECT_BACKGROUND.offset + 8, 639); }},
+    {"picture two planes", [](std::vector<uint8_t>& i) { i[GREETINGS_BACKGROUND.offset + 65] = 2; }},
+    {"picture body past its room", [](std::vector<uint8_t>& i) {
+         // Empty runs up to the room's end: the 64,000 pixels never come.
+         for (uint32_t a = TITLE_PICTURE_3.offset + PCX_HEADER_BYTES; a < TITLE_PICTURE_3.offset + TITLE_PICTURE_3.room;
+              ++a)
+             i[a] = 0xC0;
+     }},
+    {"sprite 65535 x 65535", [](std::vector<uint8_t>& i) {
+         put16(i, SPRITE_IMAGE_OFFSETS[4], 0xFFFF);
+         put16(i, SPRITE_IMAGE_OFFSETS[4] + 2, 0xFFFF);
+     }},
+    {"sprite one byte past its room", [](std::vector<uint8_t>& i) {
+         const ResourceEntry e = sprite_image_entry(8);
+         put16(i, e.offset, 1);
+         put16(i, e.offset + 2, e.room - SPRITE_IMAGE_HEADER_BYTES + 1);
+     }},
+    {"sprite 0 wide", [](std::vector<uint8_t>& i) { put16(i, SPRITE_IMAGE_OFFSETS[0], 0); }},
+};
+
+TEST(ResourceImage, TheBuiltImageIsSoundAndEveryDamageIsRefused) {
+    const std::vector<uint8_t> built = read_bytes(std::string(DEMO_BUILD_DIR) + "/tout.bin");
+    ASSERT_TRUE(resource_image_is_sound(built.data(), static_cast<uint32_t>(built.size())));
+    for (const Damage& d : DAMAGES) {
+        std::vector<uint8_t> image = built;
+        d.apply(image);
+        EXPECT_FALSE(resource_image_is_sound(image.data(), static_cast<uint32_t>(image.size()))) << d.name;
+    }
+    // A sprite that fills its room exactly is sound.
+    std::vector<uint8_t> image = built;
+    const ResourceEntry e = sprite_image_entry(8);
+    put16(image, e.offset, 1);
+    put16(image, e.offset + 2, e.room - SPRITE_IMAGE_HEADER_BYTES);
+    EXPECT_TRUE(resource_image_is_sound(image.data(), static_cast<uint32_t>(image.size())));
+}
+
+TEST(DecodePicture, ReadsNothingPastTheEntrysRoom) {
+    // The picture's body runs on past its room; the bytes behind it must not be read.
+    TestDemo t;
+    std::vector<uint8_t> image(RESOURCE_IMAGE_MIN_SIZE, 0);
+    const ResourceEntry e = TITLE_PICTURE_3;
+    for (uint32_t a = e.offset + PCX_HEADER_BYTES; a < e.offset + e.room; ++a) image[a] = 0x07;
+    image[e.offset + e.room] = 0x09;  // the next entry's first byte
+    t.demo.resource_image = image.data();
+    t.demo.resource_size = static_cast<uint32_t>(image.size());
+    decode_picture(t.demo, e);
+    const uint32_t read = e.room - PCX_HEADER_BYTES;
+    EXPECT_EQ(t.demo.picture_buffer[read - 1], 7);
+    EXPECT_EQ(t.demo.picture_buffer[read], 0);
+}
+
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
 #include "app/sequence.h"
+#include "driver/resource.h"
 #include "tests/support.h"
 
 namespace fs = std::filesystem;
@@ -89,6 +93,63 @@ INSTANTIATE_TEST_SUITE_P(
             if (ch == '-') ch = '_';
         return n;
     });
+
+TEST(StartUp, ADamagedResourceImageOfTheRightSizeEndsWithItsMessage) {
+    const std::string dir = data_folder("damaged", true, 0);
+    std::vector<uint8_t> image = read_bytes(std::string(DEMO_BUILD_DIR) + "/tout.bin");
+    image[SPRITE_IMAGE_OFFSETS[0]] = image[SPRITE_IMAGE_OFFSETS[0] + 1] = 0xFF;
+    image[SPRITE_IMAGE_OFFSETS[0] + 2] = image[SPRITE_IMAGE_OFFSETS[0] + 3] = 0xFF;
+    std::ofstream(dir + "/tout.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    HostOptions o = test_options();
+    o.data_dir = dir;
+    const TracedShow r = run_traced_show("damaged", show_sequence(), o);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.console.find(" Fichier TOUT.BIN incomplet ou abîmé...\n"), std::string::npos) << r.console;
+    EXPECT_EQ(events(r.trace).find("mode13h"), std::string::npos);
+}
+
+TEST(StartUp, AFileThatExistsButCannotBeLoadedSaysWhyOnASecondLine) {
+    const struct {
+        const char* name;
+        void (*prepare)(const std::string& dir);
+        uint64_t fail_alloc;
+        const char* cause;  // "" = no second line
+    } cases[] = {
+        {"missing", [](const std::string& dir) { fs::remove(dir + "/tout.bin"); }, 0, ""},
+        {"folder",
+         [](const std::string& dir) {
+             fs::remove(dir + "/tout.bin");
+             fs::create_directory(dir + "/tout.bin");
+         },
+         0, "/tout.bin is a folder\n"},
+        {"no-memory", [](const std::string&) {}, 4, "Cause: not enough memory for "},
+        {"over-4-GiB", [](const std::string& dir) { fs::resize_file(dir + "/tout.bin", (uint64_t{1} << 32) + 1); }, 0,
+         "/tout.bin is larger than the 4 GiB that 32-bit addresses reach\n"},
+        {"unreadable",
+         [](const std::string& dir) { fs::permissions(dir + "/tout.bin", fs::perms::none); }, 0,
+         "Permission denied)\n"},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.name) == "unreadable" && geteuid() == 0) continue;  // root reads it anyway
+        HostOptions o = test_options();
+        o.data_dir = data_folder(std::string("cause-") + c.name, true, 600000);
+        c.prepare(o.data_dir);
+        o.fail_alloc = c.fail_alloc;
+        const TracedShow r = run_traced_show(std::string("cause-") + c.name, show_sequence(), o);
+        EXPECT_EQ(r.code, 1) << c.name;
+        const size_t at = r.console.find("File Not Found : TOUT.BIN\n");
+        ASSERT_NE(at, std::string::npos) << c.name << ": " << r.console;
+        const std::string rest = r.console.substr(at + 26);
+        if (*c.cause) {
+            EXPECT_EQ(rest.rfind("Cause: ", 0), 0u) << c.name << ": " << rest;
+            EXPECT_NE(rest.find(c.cause), std::string::npos) << c.name << ": " << rest;
+            EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << c.name << ": " << rest;
+        } else {
+            EXPECT_EQ(rest, "") << c.name;
+        }
+    }
+}
 
 class WindowsHost : public VirtualHost {
 public:

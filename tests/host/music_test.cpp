@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/sequence.h"
+#include "core/audio.h"
 #include "tests/host/test_module.h"
 #include "tests/support.h"
 
@@ -41,6 +43,30 @@ bool any_sound(const std::vector<int16_t>& out, int frames) {
 }
 
 const std::vector<uint8_t> GARBAGE(4000, 0x5A);
+
+struct Effect {
+    int order;  // order whose pattern gets it
+    int row;
+    uint8_t effect, param;
+};
+
+// The test module without its note, with effects on channel 1.
+std::vector<uint8_t> make_module_with(int orders, const std::vector<Effect>& effects) {
+    Module m;
+    m.title = "test";
+    m.patterns.resize(static_cast<size_t>(orders));
+    for (const Effect& e : effects) m.patterns[e.order][e.row][1] = {0, 0, e.effect, e.param};
+    for (int i = 0; i < orders; ++i) m.orders.push_back(static_cast<uint8_t>(i));
+    return write_module(m);
+}
+
+std::string write_music(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string dir = temp_dir(name);
+    std::ofstream(dir + "/jungle.mod", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::filesystem::copy_file(std::string(DEMO_BUILD_DIR) + "/tout.bin", dir + "/tout.bin");
+    return dir;
+}
 
 }  // namespace
 
@@ -210,6 +236,94 @@ TEST(MusicPlayer, VirtualHostPositionsFollowTheSampleClock) {
         const uint64_t row = host.now() / (SPEED * TICK_FRAMES);
         ASSERT_EQ(host.now(), VirtualHost::retrace_sample(host.retrace_count()));
         ASSERT_EQ(text(host.get_music_position()), text(0, static_cast<int>(row) + 1)) << "sample " << host.now();
+    }
+}
+
+struct CueCase {
+    const char* name;
+    int orders;
+    std::vector<Effect> effects;
+    const char* problem;  // "" = the cues are reached
+};
+
+const CueCase CUE_CASES[] = {
+    {"length 1", 1, {}, "has 1 orders, the show waits for orders 0 to 42"},
+    {"length 3", 3, {}, "has 3 orders"},
+    {"length 5", 5, {}, "has 5 orders"},
+    {"length 10", 10, {}, "has 10 orders"},
+    {"length 42", 42, {}, "has 42 orders"},
+    {"jump to 0", 43, {{5, 20, 0x0B, 0}}, "order 5 jumps back to order 0"},
+    {"jump to itself", 43, {{30, 63, 0x0B, 30}}, "order 30 jumps back to order 30"},
+    {"skips an order", 43, {{6, 0, 0x0B, 8}}, "order 6 skips ahead to order 8"},
+    {"speed 0", 43, {{12, 3, 0x0F, 0}}, "order 12 stops the song"},
+    {"breaks before row 31 everywhere", 43, {}, "never plays a row from 31 on after order 1"},
+    {"plain", 43, {}, ""},
+    {"jump to the next order", 43, {{4, 10, 0x0B, 5}}, ""},
+    {"jump back after a break", 43, {{7, 2, 0x0D, 0}, {7, 3, 0x0B, 0}}, ""},  // row 3 is never played
+    {"jumps back at the last cue", 43, {{42, 0, 0x0B, 0}}, ""},
+    {"longer song", 60, {{50, 0, 0x0B, 0}}, ""},
+};
+
+TEST(MusicPlayer, RequireCuesFindsEverySongThatNeverReachesOrder42) {
+    for (const CueCase& c : CUE_CASES) {
+        std::vector<Effect> effects = c.effects;
+        if (std::string(c.name) == "breaks before row 31 everywhere")
+            for (int o = 0; o < c.orders; ++o) effects.push_back({o, 30, 0x0D, 0});
+        Player p(make_module_with(c.orders, effects));
+        ASSERT_TRUE(p.loaded) << c.name;
+        const std::string problem = p.music.require_cues(MUSIC_LAST_CUE_ORDER);
+        if (*c.problem) {
+            EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.name << ": " << problem;
+            EXPECT_FALSE(p.music.loaded()) << c.name;
+        } else {
+            EXPECT_EQ(problem, "") << c.name;
+            EXPECT_TRUE(p.music.loaded()) << c.name;
+        }
+    }
+}
+
+// Each of these made the show wait forever (the title's waits cannot be
+// skipped); now one line says why and every cue still comes.
+TEST(Show, ModulesThatNeverReachTheCuesEndOnTheSilentClock) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> module;
+    } cases[] = {{"short-song", make_module_with(3, {})},
+                 {"loops-back", make_module_with(43, {{9, 0, 0x0B, 0}})}};
+    for (const auto& c : cases) {
+        HostOptions o = test_options();
+        o.data_dir = write_music(std::string("cues-") + c.name, c.module);
+        const TracedShow r = run_traced_show(c.name, show_sequence(), o);
+        EXPECT_EQ(r.code, 0) << c.name;
+        EXPECT_NE(r.console.find("Music: jungle.mod "), std::string::npos) << r.console;
+        EXPECT_NE(r.console.find("the show keeps time without music.\n"), std::string::npos) << r.console;
+        // The last effect began at its order, as on the silent clock.
+        size_t water = 0;
+        for (const TraceLine& line : r.trace)
+            if (line.event.rfind("effect run_water_effect 10 64", 0) == 0) ++water;
+        EXPECT_EQ(water, 1u) << c.name;
+    }
+}
+
+TEST(Show, AModuleThatCannotBeLoadedSaysWhyAndTheShowGoesOn) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* why;
+    } cases[] = {
+        {"empty", {}, "(the file is empty)"},
+        {"garbage", GARBAGE, "(not a module format libxmp knows)"},
+        {"truncated", [] { auto m = make_test_module(43); m.resize(1100); return m; }(), "cannot be played ("},
+    };
+    for (const auto& c : cases) {
+        HostOptions o = test_options();
+        o.data_dir = write_music(std::string("bad-module-") + c.name, c.bytes);
+        const EffectEntry nothing[] = {{"nothing", [](Demo&) {}}};
+        const TracedShow r = run_traced_show(c.name, nothing, o);
+        EXPECT_EQ(r.code, 0) << c.name;
+        EXPECT_NE(r.console.find(std::string("Music: jungle.mod cannot be played ")), std::string::npos) << r.console;
+        EXPECT_NE(r.console.find(c.why), std::string::npos) << c.name << ": " << r.console;
+        EXPECT_NE(r.console.find("the show goes on without music.\n"), std::string::npos) << r.console;
     }
 }
 

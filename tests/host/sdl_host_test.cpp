@@ -270,6 +270,29 @@ TEST_F(SdlWindow, RetracesFollowTheSteadyClock) {
     EXPECT_GE(host->wait_for_retrace(), 4u);
 }
 
+TEST(SdlScale, TooLargeForTheDisplayFallsBackToTheLargestThatFits) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    keep_sdl_loaded();
+    HostOptions o = test_options();
+    o.fast = false;
+    o.scale = 64;
+    std::ostringstream console;
+    o.console = &console;
+    SdlHost host(o);
+    host.set_mode_13h();
+    ASSERT_NE(host.window(), nullptr);
+    SDL_Rect usable{};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(host.window(), &w, &h);
+    EXPECT_LE(w, usable.w);
+    EXPECT_LE(h, usable.h);
+    EXPECT_EQ(w % 320, 0);
+    EXPECT_NE(console.str().find("scale 64 does not fit the display, using "), std::string::npos) << console.str();
+}
+
 // The heard position, with a sound device (SDL's dummy driver, which plays
 // at real-time pace) and without one.
 class SdlMusic : public ::testing::TestWithParam<const char*> {};
@@ -311,6 +334,57 @@ TEST_P(SdlMusic, PositionFollowsTheHeardSoundAndHoldsSeeksUntilHeard) {
     EXPECT_EQ(p.row, 64);
     p = wait_until([](MusicPosition q) { return q.order != 4 || q.row != 64; });
     EXPECT_EQ(p.order, 5);
+    EXPECT_EQ(p.row, 1);
+}
+
+// The device removed mid-show: the music goes on silently at real-time pace
+// from where it was, and seeks and cues still come.
+TEST(SdlAudioRemoved, TheMusicGoesOnSilentlyAtRealTimePace) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    keep_sdl_loaded();
+    HostOptions o = test_options();
+    o.fast = false;
+    std::ostringstream console;
+    o.console = &console;
+    SdlHost host(o);
+    ASSERT_TRUE(host.sound_device());
+    host.install_retrace_timer(1);
+    host.start_music();
+    auto wait_until = [&](auto done) {
+        for (int i = 0; i < 400 && !done(host.get_music_position()); ++i) host.wait_for_retrace();
+        return host.get_music_position();
+    };
+    MusicPosition p = wait_until([](MusicPosition q) { return q.row >= 3; });
+    ASSERT_GE(p.row, 3);
+
+    SDL_AudioDeviceID ours = 0;
+    for (SDL_AudioDeviceID id = 1; id < 16 && !ours; ++id)
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) ours = id;
+    ASSERT_NE(ours, 0u);
+    SDL_Event e{};
+    e.type = SDL_AUDIODEVICEREMOVED;
+    e.adevice.which = ours + 1;  // another device: nothing changes
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    host.wait_for_retrace();
+    EXPECT_TRUE(host.sound_device());
+    e.adevice.which = ours;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    host.wait_for_retrace();
+    EXPECT_FALSE(host.sound_device());
+    EXPECT_NE(console.str().find("the sound device is gone, the music goes on silently"), std::string::npos)
+        << console.str();
+
+    // 3 rows take 25 retraces; a seek is still heard.
+    p = host.get_music_position();
+    EXPECT_EQ(p.order, 0);
+    const uint64_t from = host.retrace_count();
+    p = wait_until([&](MusicPosition q) { return q.row >= p.row + 3; });
+    EXPECT_NEAR(static_cast<double>(host.retrace_count() - from), 25.0, 8.0);
+    host.seek_music(7, 0);
+    p = wait_until([](MusicPosition q) { return q.order != 6 || q.row != 64; });
+    EXPECT_EQ(p.order, 7);
     EXPECT_EQ(p.row, 1);
 }
 

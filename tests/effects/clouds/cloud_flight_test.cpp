@@ -203,8 +203,8 @@ TEST(SpriteImageTable, LimitsTheLayerTo17AndDrawsNoneOutside0To31) {
                  {16, 0x603BB}, {17, 0x60762}, {24, 0x60762}, {31, 0x60762},   {-1, -1},      {32, -1},
                  {INT32_MIN, -1}, {INT32_MAX, -1}};
     for (const auto& c : cases) {
-        const uint8_t* image = sprite_image_for_layer(table, c.layer);
-        EXPECT_EQ(image ? image - resource.data() : -1, c.offset) << "layer " << c.layer;
+        const std::span<const uint8_t> image = sprite_image_for_layer(table, c.layer);
+        EXPECT_EQ(image.empty() ? -1 : image.data() - resource.data(), c.offset) << "layer " << c.layer;
     }
 }
 
@@ -230,6 +230,30 @@ TEST(DrawSprite, ReplacesOnlyNonZeroPixelsAndClipsToTheCanvas) {
         for (size_t i = 0; i < c.set.size(); i += 2) expected.pixels[c.set[i]] = static_cast<uint8_t>(c.set[i + 1]);
         EXPECT_EQ(canvas.pixels, expected.pixels) << c.x << ", " << c.y;
     }
+}
+
+TEST(DrawSprite, DrawsNothingOfAnImageThatDoesNotFitItsRoom) {
+    // The room holds a 2 × 2 image; the headers claim more than that.
+    const struct {
+        uint8_t header[4];
+        bool drawn;
+    } cases[] = {
+        {{2, 0, 2, 0}, true},
+        {{1, 0, 4, 0}, true},
+        {{2, 0, 3, 0}, false},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, false},
+        {{5, 0, 1, 0}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> room(c.header, c.header + 4);
+        room.insert(room.end(), {3, 3, 3, 3});
+        LayerCanvas canvas;
+        draw_sprite(canvas, room, 0, 0);
+        EXPECT_EQ(canvas.pixels[50 * 160 + 80] == 3, c.drawn) << int(c.header[0]) << " x " << int(c.header[2]);
+    }
+    LayerCanvas canvas;
+    draw_sprite(canvas, std::span<const uint8_t>(), 0, 0);  // no room at all
+    EXPECT_EQ(canvas.pixels[50 * 160 + 80], 0);
 }
 
 }  // namespace

@@ -6,17 +6,19 @@
 #include <fstream>
 
 #include "artwork/music/mod_writer.h"
+#include "core/audio.h"
 #include "tests/host/test_module.h"
 #include "tests/support.h"
 
 namespace {
 
-// Five orders of 64 rows. Order 0 starts a looped square on channel 0 that
+// Orders of 64 rows, as many as the show's cues need (start-up drops a
+// shorter song). Order 0 starts a looped square on channel 0 that
 // nothing stops but the note cut on row 0 of order 4: any other order hears
 // it only as a voice carried over a cut. Row 0 of order 1 strikes a short
 // burst on channel 1.
 std::vector<uint8_t> ringing_module() {
-    Module m = test_module(5);
+    Module m = test_module(MUSIC_LAST_CUE_ORDER + 1);
     m.title = "probe";
     ModSample& burst = m.samples[1];
     burst.name = "burst";
@@ -71,7 +73,7 @@ TEST(SeekProbe, MeasuresWhereEachCutFallsAndWhatRingsOverIt) {
             rows = host.order_rows();
         });
     ASSERT_EQ(show.code, 0) << show.console;
-    EXPECT_EQ(rows, (std::vector<int>{64, 64, 64, 64, 64}));
+    EXPECT_EQ(rows, std::vector<int>(MUSIC_LAST_CUE_ORDER + 1, 64));
 
     struct Expected {
         int from_order, from_row, from_played, to_order, replayed, skipped, bar_offset;

@@ -1,0 +1,167 @@
+// The demo in a real window (under Xvfb), closed at a random moment the way a
+// window manager asks: WM_DELETE_WINDOW sent until it arrives (with no window
+// manager one request is sometimes lost). The program must end with code 0
+// soon after the request that arrived, with no sanitizer report.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support.h"
+
+// Last: Xlib's macros (None, Status, Bool) would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The top-level window of process `pid` once it takes WM_DELETE_WINDOW; 0 before.
+Window closable_window(Display* d, pid_t pid) {
+    const Atom wm_pid = XInternAtom(d, "_NET_WM_PID", True);
+    const Atom wm_delete = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    if (wm_pid == None) return 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, children[i], wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left,
+                               &data) == Success &&
+            data && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+            Atom* protocols = nullptr;
+            int n = 0;
+            if (XGetWMProtocols(d, children[i], &protocols, &n)) {
+                for (int k = 0; k < n; ++k)
+                    if (protocols[k] == wm_delete) found = children[i];
+                XFree(protocols);
+            }
+        }
+        if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+void request_close(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+// scripts/window-close runs the Release program many times: DEMO_WINDOW_EXECUTABLE
+// names it and DEMO_WINDOW_CLOSES says how many random moments.
+std::string executable() {
+    const char* e = std::getenv("DEMO_WINDOW_EXECUTABLE");
+    return e && *e ? e : DEMO_EXECUTABLE;
+}
+
+int random_closes() {
+    const char* n = std::getenv("DEMO_WINDOW_CLOSES");
+    return n && *n ? std::atoi(n) : 1;
+}
+
+struct Closed {
+    bool exited = false;
+    int code = -1;
+    std::chrono::milliseconds window_gone{-1};  // from the last request sent to the window's end
+    std::chrono::milliseconds exit{-1};         // from the last request sent to the exit
+    std::string output;
+};
+
+Closed close_after(std::chrono::milliseconds delay, const std::string& name) {
+    const std::string out = temp_dir(name) + "/output.txt";
+    const std::string cmd = std::string("SDL_AUDIODRIVER=dummy exec ") + executable() + " --data " + DEMO_BUILD_DIR +
+                            " > " + out + " 2>&1";
+    const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+    pid_t pid = 0;
+    Closed r;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return r;
+    Display* d = XOpenDisplay(nullptr);
+    // Windows come and go while they are looked at: such errors are expected.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::this_thread::sleep_for(delay);
+    const auto give_up = Clock::now() + 60s;
+    Clock::time_point last_request{}, gone{};
+    bool seen = false;
+    int status = 0;
+    while (Clock::now() < give_up) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            r.exited = true;
+            break;
+        }
+        if (d) {
+            if (const Window w = closable_window(d, pid)) {
+                request_close(d, w);
+                last_request = Clock::now();
+                seen = true;
+                gone = {};  // SDL may make the window again for its renderer
+            } else if (seen && gone == Clock::time_point{}) {
+                gone = Clock::now();
+            }
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    const auto since_request = [&](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(t - last_request);
+    };
+    r.exit = since_request(Clock::now());
+    if (gone != Clock::time_point{}) r.window_gone = since_request(gone);
+    if (!r.exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    if (d) XCloseDisplay(d);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.output = read_text(out);
+    return r;
+}
+
+TEST(WindowClose, AtARandomMomentEndsWithCode0SoonAfterTheRequest) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    // Early (opening the window, the title's fade) and random later moments.
+    std::vector<std::chrono::milliseconds> delays = {0ms, 400ms};
+    for (int i = 0; i < random_closes(); ++i) delays.push_back(std::chrono::milliseconds(random() % 8000));
+    for (const auto delay : delays) {
+        const Closed r = close_after(delay, "close-" + std::to_string(delay.count()));
+        ASSERT_TRUE(r.exited) << "still running 60 s after " << delay.count() << " ms";
+        EXPECT_EQ(r.code, 0) << "closed after " << delay.count() << " ms: ";
+        // Requests go every 5 ms, so the one that arrived is among the last
+        // few; the window goes at once. The exit follows once the program has
+        // unwound and closed its sound device (in a sanitizer build, after the
+        // leak check): printed, for scripts/window-close to report.
+        EXPECT_GE(r.window_gone.count(), 0) << "closed after " << delay.count() << " ms";
+        EXPECT_LE(r.window_gone, 100ms) << "closed after " << delay.count() << " ms";
+        std::cout << "closed after " << delay.count() << " ms: window gone " << r.window_gone.count()
+                  << " ms, exit " << r.exit.count() << " ms after the last request\n";
+        EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos);
+    }
+}
+
+}  // namespace
