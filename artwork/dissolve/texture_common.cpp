@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "driver/resource.h"
+#include "artwork/noise.h"
 
 namespace dissolve_art {
 
@@ -50,23 +51,7 @@ LeafPoint wreath_leaf_at(double x, double y) {
     return best;
 }
 
-double hash2(int x, int y, int seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
-                 static_cast<uint32_t>(seed) * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    h ^= h >> 16;
-    return (h & 0xFFFFFF) / double(0xFFFFFF);
-}
 
-double value_noise(double x, double y, int seed) {
-    const int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
-    const double fx = x - xi, fy = y - yi;
-    const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-    const double a = hash2(xi, yi, seed), b = hash2(xi + 1, yi, seed);
-    const double c = hash2(xi, yi + 1, seed), d = hash2(xi + 1, yi + 1, seed);
-    const double top = a + (b - a) * sx, bottom = c + (d - c) * sx;
-    return top + (bottom - top) * sy;
-}
 
 double fbm(double x, double y, int seed, int octaves) {
     double sum = 0, amp = 0.5, norm = 0;

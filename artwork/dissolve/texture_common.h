@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "artwork/dissolve/dissolve_art.h"
+#include "artwork/noise.h"
 
 namespace dissolve_art {
 
@@ -58,8 +59,8 @@ struct LeafPoint {
 };
 LeafPoint wreath_leaf_at(double x, double y);
 
-double hash2(int x, int y, int seed);
-double value_noise(double x, double y, int seed);
+using art::hash2;
+using art::value_noise;
 double fbm(double x, double y, int seed, int octaves);
 
 Rgb mix(Rgb a, Rgb b, double t);

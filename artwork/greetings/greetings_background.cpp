@@ -10,36 +10,22 @@
 #include "artwork/entries.h"
 #include "artwork/greetings/greetings_art.h"
 #include "artwork/pcx.h"
+#include "artwork/canvas.h"
+#include "artwork/noise.h"
 
 namespace greetings_art {
 
 namespace {
 
+using art::Canvas;
+double hash(int i) { return art::hash1(i); }
+double noise(double x) { return art::value_noise_1d(x); }
+
 constexpr int W = SCREEN_WIDTH;
 constexpr int H = SCREEN_HEIGHT;
 constexpr double PI = 3.14159265358979323846;
 
-struct Canvas {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(SCREEN_BYTES, 0);
-    void set(int x, int y, int index) {
-        if (x >= 0 && x < W && y >= 0 && y < H) pixels[static_cast<size_t>(y * W + x)] = static_cast<uint8_t>(index);
-    }
-};
 
-double hash(int i) {
-    uint32_t h = static_cast<uint32_t>(i) * 0x9E3779B1u;
-    h ^= h >> 15;
-    h *= 0x85EBCA77u;
-    h ^= h >> 13;
-    return static_cast<double>(h & 0xFFFF) / 32767.5 - 1.0;
-}
-double noise(double x) {
-    const double f = std::floor(x);
-    const double t = x - f;
-    const double s = t * t * (3 - 2 * t);
-    const int i = static_cast<int>(f);
-    return hash(i) * (1 - s) + hash(i + 1) * s;
-}
 
 int leaf(double level) { return LEAF_FIRST + static_cast<int>(std::lround(std::clamp(level, 0.0, 1.0) * (LEAF_COUNT - 1))); }
 

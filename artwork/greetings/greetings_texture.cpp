@@ -10,10 +10,14 @@
 #include "artwork/entries.h"
 #include "artwork/greetings/greetings_art.h"
 #include "effects/greetings/greetings.h"
+#include "artwork/noise.h"
 
 namespace greetings_art {
 
 namespace {
+
+using art::hash2;
+using art::value_noise;
 
 struct Rgb {
     double r, g, b;
@@ -38,22 +42,6 @@ void put_ramp(Palette& p, int first, int count, auto colour) {
     }
 }
 
-double hash2(int x, int y, int seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
-                 static_cast<uint32_t>(seed) * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    h ^= h >> 16;
-    return (h & 0xFFFFFF) / double(0xFFFFFF);
-}
-double value_noise(double x, double y, int seed) {
-    const int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
-    const double fx = x - xi, fy = y - yi;
-    const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-    const double a = hash2(xi, yi, seed), b = hash2(xi + 1, yi, seed);
-    const double c = hash2(xi, yi + 1, seed), d = hash2(xi + 1, yi + 1, seed);
-    const double top = a + (b - a) * sx, bottom = c + (d - c) * sx;
-    return top + (bottom - top) * sy;
-}
 
 std::vector<uint8_t> write_texture_record() {
     const Palette p = full_palette();

@@ -11,34 +11,18 @@
 #include "artwork/insect/jungle_background.h"
 #include "artwork/pcx.h"
 #include "effects/insect/insect_palette.h"
+#include "artwork/canvas.h"
+#include "artwork/noise.h"
 
 namespace {
+
+using art::Canvas;
+double noise(double x) { return art::value_noise_1d(x); }
 
 constexpr int W = SCREEN_WIDTH;
 constexpr int H = SCREEN_HEIGHT;
 
-struct Canvas {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(SCREEN_BYTES, 0);
-    void set(int x, int y, int index) {
-        if (x >= 0 && x < W && y >= 0 && y < H) pixels[static_cast<size_t>(y * W + x)] = static_cast<uint8_t>(index);
-    }
-};
 
-// Smooth deterministic 1-D value noise in [-1, 1].
-double hash(int i) {
-    uint32_t h = static_cast<uint32_t>(i) * 0x9E3779B1u;
-    h ^= h >> 15;
-    h *= 0x85EBCA77u;
-    h ^= h >> 13;
-    return static_cast<double>(h & 0xFFFF) / 32767.5 - 1.0;
-}
-double noise(double x) {
-    const double f = std::floor(x);
-    const double t = x - f;
-    const double s = t * t * (3 - 2 * t);
-    const int i = static_cast<int>(f);
-    return hash(i) * (1 - s) + hash(i + 1) * s;
-}
 
 int ramp_index(int first, int count, double level) {
     const int k = static_cast<int>(std::lround(std::clamp(level, 0.0, 1.0) * (count - 1)));

@@ -12,8 +12,12 @@
 #include "artwork/entries.h"
 #include "artwork/pcx.h"
 #include "effects/water/water.h"
+#include "artwork/noise.h"
 
 namespace {
+
+using art::hash2;
+using art::value_noise;
 
 constexpr int W = 320;
 constexpr int H = 200;
@@ -21,22 +25,7 @@ constexpr double PI = 3.14159265358979323846;
 
 // --- value noise ---
 
-double hash2(int x, int y, int seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
-                 static_cast<uint32_t>(seed) * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    h ^= h >> 16;
-    return (h & 0xFFFFFF) / double(0xFFFFFF);
-}
 
-double value_noise(double x, double y, int seed) {
-    const int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
-    const double fx = x - xi, fy = y - yi;
-    const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-    const double a = hash2(xi, yi, seed), b = hash2(xi + 1, yi, seed);
-    const double c = hash2(xi, yi + 1, seed), d = hash2(xi + 1, yi + 1, seed);
-    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
-}
 
 double fbm(double x, double y, int seed, int octaves) {
     double sum = 0, amp = 0.5, norm = 0;
