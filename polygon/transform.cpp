@@ -1,5 +1,6 @@
 // Rotation matrices, the object transform with its culling, and the light map.
 #include <algorithm>
+#include <array>
 
 #include "core/fixed_point.h"
 #include "core/wrap.h"
@@ -148,12 +149,19 @@ void clear_draw_list(DrawList& list) {
 void sort_draw_list(DrawList& list) {
     const uint32_t n = list.count;
     if (n == 0) return;
+    // All four byte histograms in one read of the keys.
+    std::array<std::array<uint32_t, 256>, 4> counts{};
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t key = list.entries[i].key;
+        for (int pass = 0; pass < 4; ++pass) ++counts[pass][(key >> (8 * pass)) & 0xFF];
+    }
     DrawListEntry* from = list.entries;
     DrawListEntry* to = list.scratch;
     for (int pass = 0; pass < 4; ++pass) {
         const int shift = 8 * pass;
-        std::array<uint32_t, 256> start{};
-        for (uint32_t i = 0; i < n; ++i) ++start[(from[i].key >> shift) & 0xFF];
+        std::array<uint32_t, 256>& start = counts[pass];
+        // A byte every key shares leaves a stable pass's order as it is.
+        if (start[(from[0].key >> shift) & 0xFF] == n) continue;
         uint32_t position = 0;
         for (uint32_t& s : start) {
             const uint32_t c = s;
@@ -163,6 +171,7 @@ void sort_draw_list(DrawList& list) {
         for (uint32_t i = 0; i < n; ++i) to[start[(from[i].key >> shift) & 0xFF]++] = from[i];
         std::swap(from, to);
     }
+    if (from != list.entries) std::copy(from, from + n, list.entries);
 }
 
 void draw_sorted_triangles(const DrawList& list, uint8_t* render_buffer, const uint8_t* texture) {

@@ -169,6 +169,42 @@ TEST(DrawList, SortIsStableAndUnsignedFarFirst) {
     EXPECT_EQ(order, (std::vector<uint32_t>{4, 8, 3, 7, 6, 1, 2, 5, 0}));
 }
 
+// Keys whose bytes vary only in some positions (so some passes have one
+// bucket) must come out as a stable sort of the whole key would leave them.
+TEST(DrawList, SortMatchesAStableSortWhateverBytesTheKeysShare) {
+    struct Case {
+        uint32_t varying_bytes;  // mask of the key bits that differ
+        uint32_t fixed;
+        uint32_t every;  // one key in this many varies, the rest equal `fixed`
+    };
+    const Case cases[] = {{0x00000000, 0xFFFFFF00, 1}, {0x000000FF, 0xFFFFFF00, 1}, {0x0000FF0F, 0xFFFF0000, 1},
+                          {0x00FF0000, 0xFF000012, 1}, {0xFF0000FF, 0x00123400, 1}, {0xFFFFFFFF, 0, 1},
+                          {0xFF00FF00, 0x00120034, 7}, {0x00FFFF00, 0xFF000000, 30}};
+    for (const Case& c : cases) {
+        MeshDemo t;
+        DrawList& list = t.polygon().draw_list;
+        std::vector<DrawListEntry> expected;
+        uint32_t seed = 12345;
+        for (uint32_t i = 0; i < 300; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            // Few distinct values, so equal keys test the stability.
+            const uint32_t varying = ((seed >> 16) | (seed << 16)) & c.varying_bytes & 0xF3F3F3F3u;
+            const uint32_t key = c.fixed | (i % c.every == 0 ? varying : 0);
+            list.entries[i] = {key, i};
+            expected.push_back({key, i});
+        }
+        list.count = 300;
+        sort_draw_list(list);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const DrawListEntry& a, const DrawListEntry& b) { return a.key < b.key; });
+        for (uint32_t i = 0; i < 300; ++i) {
+            SCOPED_TRACE(::testing::Message() << "case " << &c - cases << ", entry " << i);
+            ASSERT_EQ(list.entries[i].key, expected[i].key);
+            ASSERT_EQ(list.entries[i].triangle, expected[i].triangle);
+        }
+    }
+}
+
 TEST(DrawList, AnEmptyListIsLeftAlone) {
     MeshDemo t;
     DrawList& list = t.polygon().draw_list;
