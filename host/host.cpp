@@ -158,9 +158,6 @@ void Host::replay_music(std::span<const MusicStep> steps) {
     // Bounded: an order the song never reaches would wait for ever.
     constexpr uint64_t MAX_RETRACES = 3600 * RETRACE_RATE_NUMERATOR / RETRACE_RATE_DENOMINATOR;
     constexpr uint64_t SAMPLES_PER_POLL = MusicPlayer::RATE / 1000;
-    auto retrace_sample = [](uint64_t k) {
-        return k * MusicPlayer::RATE * RETRACE_RATE_DENOMINATOR / RETRACE_RATE_NUMERATOR;
-    };
     std::vector<int16_t> unheard(2 * MusicPlayer::MAX_TICK_FRAMES);
     std::lock_guard<std::mutex> lock(music_mutex_);
     if (!music_started_) return;

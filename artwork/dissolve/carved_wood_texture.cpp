@@ -87,8 +87,8 @@ Rgb carved_colour(double x, double y) {
     if (c.finish == Finish::Gilt) {
         // Gold leaf: worn to the wood in the hollows, bright where the light glances.
         const double rz = 2 * diffuse * nz - lz;
-        const double spec = std::pow(std::max(0.0, rz), 12.0);
-        const double t = 0.28 + 0.5 * diffuse * hollow + 0.35 * spec + 0.06 * (grain(x, y) - 0.5);
+        const double specular = std::pow(std::max(0.0, rz), 12.0);
+        const double t = 0.28 + 0.5 * diffuse * hollow + 0.35 * specular + 0.06 * (grain(x, y) - 0.5);
         return ramp_at(GOLD, t);
     }
     const double g = grain(x, y);

@@ -6,33 +6,18 @@
 #include <array>
 #include <cstddef>
 
+#include "core/compile_time_math.h"
+
 namespace {
 
 // --- compile-time geometry ---------------------------------------------------
 
-constexpr double PI = 3.14159265358979323846;
+using ct::cosine;
+using ct::PI;
+using ct::sine;
+using ct::square_root;
 
-constexpr double square_root(double v) {
-    if (v <= 0) return 0;
-    double r = v > 1 ? v : 1;
-    for (int i = 0; i < 60; ++i) r = 0.5 * (r + v / r);
-    return r;
-}
-
-// sin and cos by Taylor series after reducing the angle to [-π, π].
-constexpr double sine(double x) {
-    while (x > PI) x -= 2 * PI;
-    while (x < -PI) x += 2 * PI;
-    double term = x, sum = x;
-    for (int n = 1; n < 20; ++n) {
-        term = -term * x * x / ((2.0 * n) * (2.0 * n + 1.0));
-        sum += term;
-    }
-    return sum;
-}
-constexpr double cosine(double x) { return sine(x + PI / 2); }
-
-constexpr int32_t round_to_int(double v) { return v >= 0 ? static_cast<int32_t>(v + 0.5) : -static_cast<int32_t>(-v + 0.5); }
+constexpr int32_t round_to_int(double v) { return static_cast<int32_t>(ct::round_to_int(v)); }
 
 struct V3 {
     double x, y, z;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/compile_time_math.h"
 #include "effects/greetings/greetings.h"
 
 namespace {
@@ -14,25 +15,12 @@ constexpr int SEGMENTS = 32;
 static_assert(2 + RINGS * SEGMENTS == GREETINGS_VERTICES);
 static_assert(2 * SEGMENTS * RINGS == GREETINGS_FACES);
 
-constexpr double PI = 3.14159265358979323846;
+using ct::cosine;
+using ct::PI;
+using ct::round_to_int;
+using ct::sine;
+
 constexpr double HALF_X = 181, HALF_Y = 184, HALF_Z = 102, REACH = 186.2;
-
-// sin by range reduction and a series (std::sin is not constexpr).
-constexpr double sine(double a) {
-    while (a > PI) a -= 2 * PI;
-    while (a < -PI) a += 2 * PI;
-    if (a > PI / 2) a = PI - a;
-    if (a < -PI / 2) a = -PI - a;
-    double term = a, sum = a;
-    for (int k = 1; k < 12; ++k) {
-        term = -term * a * a / ((2 * k) * (2 * k + 1));
-        sum += term;
-    }
-    return sum;
-}
-constexpr double cosine(double a) { return sine(a + PI / 2); }
-
-constexpr long long round_to_int(double v) { return v >= 0 ? static_cast<long long>(v + 0.5) : -static_cast<long long>(-v + 0.5); }
 
 struct Point {
     double x, y, z;

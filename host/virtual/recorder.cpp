@@ -310,7 +310,7 @@ void Recorder::close_video_input() {
 
 void Recorder::match_audio_to_video() {
     // The sound ends where the last frame does: whole ticks run up to one tick over.
-    const uint64_t want = frames_written_ * MusicPlayer::RATE * RETRACE_RATE_DENOMINATOR / RETRACE_RATE_NUMERATOR;
+    const uint64_t want = retrace_sample(frames_written_);
     if (audio_frames_ > want) {
         std::fflush(wav_);
         std::error_code ec;

@@ -27,9 +27,6 @@ public:
     explicit VirtualHost(const HostOptions& options, std::unique_ptr<ShowSink> sink = nullptr);
     ~VirtualHost() override;
 
-    static uint64_t retrace_sample(uint64_t k) {
-        return k * MusicPlayer::RATE * RETRACE_RATE_DENOMINATOR / RETRACE_RATE_NUMERATOR;
-    }
     uint64_t now() const { return now_; }
 
 protected:

@@ -28,8 +28,7 @@ std::string data_folder(const std::string& name, bool with_music, size_t resourc
     if (resource_bytes) {
         std::vector<uint8_t> image = read_bytes(std::string(DEMO_BUILD_DIR) + "/tout.bin");
         image.resize(resource_bytes);
-        std::ofstream(dir + "/tout.bin", std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        write_bytes(dir + "/tout.bin", image);
     }
     return dir;
 }
@@ -99,8 +98,7 @@ TEST(StartUp, ADamagedResourceImageOfTheRightSizeEndsWithItsMessage) {
     std::vector<uint8_t> image = read_bytes(std::string(DEMO_BUILD_DIR) + "/tout.bin");
     image[SPRITE_IMAGE_OFFSETS[0]] = image[SPRITE_IMAGE_OFFSETS[0] + 1] = 0xFF;
     image[SPRITE_IMAGE_OFFSETS[0] + 2] = image[SPRITE_IMAGE_OFFSETS[0] + 3] = 0xFF;
-    std::ofstream(dir + "/tout.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    write_bytes(dir + "/tout.bin", image);
     HostOptions o = test_options();
     o.data_dir = dir;
     const TracedShow r = run_traced_show("damaged", show_sequence(), o);

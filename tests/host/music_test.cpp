@@ -62,8 +62,7 @@ std::vector<uint8_t> make_module_with(int orders, const std::vector<Effect>& eff
 
 std::string write_music(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string dir = temp_dir(name);
-    std::ofstream(dir + "/jungle.mod", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    write_bytes(dir + "/jungle.mod", bytes);
     std::filesystem::copy_file(std::string(DEMO_BUILD_DIR) + "/tout.bin", dir + "/tout.bin");
     return dir;
 }
@@ -234,7 +233,7 @@ TEST(MusicPlayer, VirtualHostPositionsFollowTheSampleClock) {
     for (int k = 0; k < 30; ++k) {
         host.wait_for_retrace();
         const uint64_t row = host.now() / (SPEED * TICK_FRAMES);
-        ASSERT_EQ(host.now(), VirtualHost::retrace_sample(host.retrace_count()));
+        ASSERT_EQ(host.now(), retrace_sample(host.retrace_count()));
         ASSERT_EQ(text(host.get_music_position()), text(0, static_cast<int>(row) + 1)) << "sample " << host.now();
     }
 }
@@ -434,9 +433,7 @@ TEST(MusicPlayer, RecordingEndsWithTheStopRamp) {
         void finish() override { *finished = true; }
     };
     const std::string dir = temp_dir("music-stop-ramp");
-    const std::vector<uint8_t> bytes = make_test_module(2);
-    std::ofstream(dir + "/jungle.mod", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    write_bytes(dir + "/jungle.mod", make_test_module(2));
     HostOptions options = test_options();
     options.data_dir = dir;
     std::vector<int16_t> audio;

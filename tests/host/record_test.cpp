@@ -76,10 +76,10 @@ TEST(Record, WithoutFfmpegWritesAWavAndPngFrames) {
     // The sound covers every retrace (whole ticks: up to one tick more),
     // silent until the music starts, then the square wave.
     const uint64_t frames = (wav.size() - 44) / 4;
-    EXPECT_GE(frames, VirtualHost::retrace_sample(RETRACES));
-    EXPECT_LT(frames, VirtualHost::retrace_sample(RETRACES) + MusicPlayer::MAX_TICK_FRAMES);
+    EXPECT_GE(frames, retrace_sample(RETRACES));
+    EXPECT_LT(frames, retrace_sample(RETRACES) + MusicPlayer::MAX_TICK_FRAMES);
     const auto* samples = reinterpret_cast<const int16_t*>(wav.data() + 44);
-    const uint64_t start = VirtualHost::retrace_sample(MUSIC_FROM);
+    const uint64_t start = retrace_sample(MUSIC_FROM);
     EXPECT_TRUE(std::all_of(samples, samples + 2 * start, [](int16_t v) { return v == 0; }));
     EXPECT_TRUE(std::any_of(samples + 2 * start, samples + 2 * (start + 2000), [](int16_t v) { return v != 0; }));
 

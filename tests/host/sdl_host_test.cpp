@@ -60,18 +60,35 @@ void keep_sdl_loaded() {
     (void)held;
 }
 
+bool has_display() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+// A real-time host's options with SDL's `audio_driver`, its console lines into `console`.
+HostOptions real_time_options(std::ostream& console, const char* audio_driver = "dummy") {
+    setenv("SDL_AUDIODRIVER", audio_driver, 1);
+    keep_sdl_loaded();
+    HostOptions o = test_options();
+    o.fast = false;
+    o.console = &console;
+    return o;
+}
+
+// Waits retrace by retrace (400 at most) until the heard position is `done`.
+template <typename Done>
+MusicPosition wait_for_position(SdlHost& host, Done done) {
+    for (int i = 0; i < 400 && !done(host.get_music_position()); ++i) host.wait_for_retrace();
+    return host.get_music_position();
+}
+
 // A real window (under Xvfb in the test run) with SDL's dummy sound driver.
 class SdlWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        keep_sdl_loaded();
-        HostOptions o = test_options();
-        o.fast = false;
+        if (!has_display()) GTEST_SKIP() << "no DISPLAY";
+        HostOptions o = real_time_options(console);
         o.scale = 2;
-        o.console = &console;
         host = std::make_unique<SdlHost>(o);
         host->install_retrace_timer(1);
         host->install_keyboard_handler(1);
@@ -271,15 +288,10 @@ TEST_F(SdlWindow, RetracesFollowTheSteadyClock) {
 }
 
 TEST(SdlScale, TooLargeForTheDisplayFallsBackToTheLargestThatFits) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    keep_sdl_loaded();
-    HostOptions o = test_options();
-    o.fast = false;
-    o.scale = 64;
+    if (!has_display()) GTEST_SKIP() << "no DISPLAY";
     std::ostringstream console;
-    o.console = &console;
+    HostOptions o = real_time_options(console);
+    o.scale = 64;
     SdlHost host(o);
     host.set_mode_13h();
     ASSERT_NE(host.window(), nullptr);
@@ -298,14 +310,9 @@ TEST(SdlScale, TooLargeForTheDisplayFallsBackToTheLargestThatFits) {
 class SdlMusic : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SdlMusic, PositionFollowsTheHeardSoundAndHoldsSeeksUntilHeard) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
-    setenv("SDL_AUDIODRIVER", GetParam(), 1);
-    keep_sdl_loaded();
-    HostOptions o = test_options();
-    o.fast = false;
+    if (!has_display()) GTEST_SKIP() << "no DISPLAY";
     std::ostringstream console;
-    o.console = &console;
+    const HostOptions o = real_time_options(console, GetParam());
     SdlHost host(o);
     const bool device = std::string(GetParam()) == "dummy";
     EXPECT_EQ(host.sound_device(), device);
@@ -316,23 +323,19 @@ TEST_P(SdlMusic, PositionFollowsTheHeardSoundAndHoldsSeeksUntilHeard) {
     // No module loaded: the silent clock, 6 ticks of 880 frames a row.
     host.install_retrace_timer(1);
     host.start_music();
-    auto wait_until = [&](auto done) {
-        for (int i = 0; i < 400 && !done(host.get_music_position()); ++i) host.wait_for_retrace();
-        return host.get_music_position();
-    };
-    MusicPosition p = wait_until([](MusicPosition q) { return q.row >= 4; });
+    MusicPosition p = wait_for_position(host, [](MusicPosition q) { return q.row >= 4; });
     EXPECT_EQ(p.order, 0);
     EXPECT_GE(p.row, 4);
     // 3 rows take 3 × 6 × 880 / 44000 s = 0.36 s, 25 retraces.
     const uint64_t from = host.retrace_count();
-    p = wait_until([&](MusicPosition q) { return q.row >= p.row + 3; });
+    p = wait_for_position(host, [&](MusicPosition q) { return q.row >= p.row + 3; });
     EXPECT_NEAR(static_cast<double>(host.retrace_count() - from), 25.0, 8.0);
 
     host.seek_music(5, 0);
     p = host.get_music_position();
     EXPECT_EQ(p.order, 4);
     EXPECT_EQ(p.row, 64);
-    p = wait_until([](MusicPosition q) { return q.order != 4 || q.row != 64; });
+    p = wait_for_position(host, [](MusicPosition q) { return q.order != 4 || q.row != 64; });
     EXPECT_EQ(p.order, 5);
     EXPECT_EQ(p.row, 1);
 }
@@ -340,23 +343,14 @@ TEST_P(SdlMusic, PositionFollowsTheHeardSoundAndHoldsSeeksUntilHeard) {
 // The device removed mid-show: the music goes on silently at real-time pace
 // from where it was, and seeks and cues still come.
 TEST(SdlAudioRemoved, TheMusicGoesOnSilentlyAtRealTimePace) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    keep_sdl_loaded();
-    HostOptions o = test_options();
-    o.fast = false;
+    if (!has_display()) GTEST_SKIP() << "no DISPLAY";
     std::ostringstream console;
-    o.console = &console;
+    const HostOptions o = real_time_options(console);
     SdlHost host(o);
     ASSERT_TRUE(host.sound_device());
     host.install_retrace_timer(1);
     host.start_music();
-    auto wait_until = [&](auto done) {
-        for (int i = 0; i < 400 && !done(host.get_music_position()); ++i) host.wait_for_retrace();
-        return host.get_music_position();
-    };
-    MusicPosition p = wait_until([](MusicPosition q) { return q.row >= 3; });
+    MusicPosition p = wait_for_position(host, [](MusicPosition q) { return q.row >= 3; });
     ASSERT_GE(p.row, 3);
 
     SDL_AudioDeviceID ours = 0;
@@ -380,10 +374,10 @@ TEST(SdlAudioRemoved, TheMusicGoesOnSilentlyAtRealTimePace) {
     p = host.get_music_position();
     EXPECT_EQ(p.order, 0);
     const uint64_t from = host.retrace_count();
-    p = wait_until([&](MusicPosition q) { return q.row >= p.row + 3; });
+    p = wait_for_position(host, [&](MusicPosition q) { return q.row >= p.row + 3; });
     EXPECT_NEAR(static_cast<double>(host.retrace_count() - from), 25.0, 8.0);
     host.seek_music(7, 0);
-    p = wait_until([](MusicPosition q) { return q.order != 6 || q.row != 64; });
+    p = wait_for_position(host, [](MusicPosition q) { return q.order != 6 || q.row != 64; });
     EXPECT_EQ(p.order, 7);
     EXPECT_EQ(p.row, 1);
 }
@@ -397,21 +391,14 @@ namespace {
 // SDL's disk driver writes what the audio callback hands the device to a
 // file: there too the program's end ramps the music down instead of cutting it.
 TEST(SdlMusicEnd, TheProgramsEndRampsTheDevicesSoundToSilence) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    if (!has_display()) GTEST_SKIP() << "no DISPLAY";
     const std::string dir = temp_dir("sdl-stop-ramp");
-    const std::vector<uint8_t> module = make_test_module(1);
-    std::ofstream(dir + "/jungle.mod", std::ios::binary)
-        .write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
+    write_bytes(dir + "/jungle.mod", make_test_module(1));
     const std::string raw = dir + "/device.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-    keep_sdl_loaded();
-    HostOptions o = test_options();
-    o.fast = false;
-    o.data_dir = dir;
     std::ostringstream console;
-    o.console = &console;
+    HostOptions o = real_time_options(console, "disk");
+    o.data_dir = dir;
     bool device = false;
     {
         SdlHost host(o);

@@ -60,8 +60,7 @@ constexpr EffectEntry THREE_CUTS[] = {{"three_cuts", three_cuts}};
 TEST(SeekProbe, MeasuresWhereEachCutFallsAndWhatRingsOverIt) {
     const std::string dir = temp_dir("seek-probe");
     const std::vector<uint8_t> module = ringing_module();
-    std::ofstream(dir + "/jungle.mod", std::ios::binary)
-        .write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
+    write_bytes(dir + "/jungle.mod", module);
     std::filesystem::copy_file(std::string(DEMO_BUILD_DIR) + "/tout.bin", dir + "/tout.bin");
     HostOptions options = test_options();
     options.data_dir = dir;
