@@ -1,8 +1,12 @@
 // The textured triangle fill: constant gradients across a row, 16.16 edges
 // carried down row by row.
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/fixed_point.h"
 #include "core/wrap.h"
@@ -15,13 +19,9 @@ constexpr int32_t fixed_16_16(int16_t value) {
 }
 
 // Per-row step of a 16-bit quantity over `height` rows, 16.16 toward zero.
-// The difference times 65,536 divides exactly by a power of two up to
-// 65,536, so those heights (the many short edges) take a shift.
 constexpr int32_t edge_step(int16_t from, int16_t to, int16_t height) {
     if (height == 0) return 0;
-    const int32_t scaled = wrap::shl32(wrap::sub16(to, from), EDGE_FRACTION_BITS);
-    if (height > 0 && (height & (height - 1)) == 0) return scaled >> std::countr_zero(static_cast<uint16_t>(height));
-    return wrap::div32(scaled, height);
+    return wrap::div32(wrap::shl32(wrap::sub16(to, from), EDGE_FRACTION_BITS), height);
 }
 
 // The low 16 bits of n / d rounding toward zero; a 32-bit division whenever
@@ -46,8 +46,75 @@ inline void advance(Edges& e, const EdgeSteps& s, int32_t rows) {
     e.left_v = wrap::add32(e.left_v, wrap::mul32(s.left_v, rows));
 }
 
+// The texel steps across a row; with SSE2 also as eight lanes of 16-bit
+// positions (only their bits 8..15 are read, so 16 bits wrap as the 32-bit
+// values would).
+struct RowSteps {
+    int32_t du, dv;
+#if defined(__SSE2__)
+    __m128i u_lanes, v_lanes;  // 0, d, 2d .. 7d
+    __m128i u_eight, v_eight;  // 8d in every lane
+#endif
+};
+
+inline RowSteps row_steps(int32_t du, int32_t dv) {
+    RowSteps r{};
+    r.du = du;
+    r.dv = dv;
+#if defined(__SSE2__)
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i u = _mm_set1_epi16(static_cast<int16_t>(du)), v = _mm_set1_epi16(static_cast<int16_t>(dv));
+    r.u_lanes = _mm_mullo_epi16(u, lanes);
+    r.v_lanes = _mm_mullo_epi16(v, lanes);
+    r.u_eight = _mm_slli_epi16(u, 3);
+    r.v_eight = _mm_slli_epi16(v, 3);
+#endif
+    return r;
+}
+
+// Columns left .. right of a row from 8.8 texel position (u, v).
+inline void draw_texels(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, const RowSteps& s,
+                        const uint8_t* texture) {
+#if defined(__SSE2__)
+    // Eight texels at a time, so that the short spans most rows have take no
+    // data-dependent branch. The up to seven written past the span's end are
+    // put back from a copy taken before, which stays inside the row.
+    if (right <= SCREEN_WIDTH - 9) {
+        const int32_t count = right - left + 1;
+        if (count <= 0) return;
+        uint8_t kept[8];
+        std::memcpy(kept, row + right + 1, sizeof kept);
+        __m128i lane_u = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(u)), s.u_lanes);
+        __m128i lane_v = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(v)), s.v_lanes);
+        const __m128i high_byte = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+        uint8_t* out = row + left;
+        for (int32_t k = 0; k < count; k += 8) {
+            // The texel index: v's bits 8..15 above u's.
+            alignas(16) uint16_t index[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                            _mm_or_si128(_mm_and_si128(lane_v, high_byte), _mm_srli_epi16(lane_u, 8)));
+            for (int j = 0; j < 8; ++j) out[k + j] = texture[index[j]];
+            lane_u = _mm_add_epi16(lane_u, s.u_eight);
+            lane_v = _mm_add_epi16(lane_v, s.v_eight);
+        }
+        std::memcpy(row + right + 1, kept, sizeof kept);
+        return;
+    }
+#endif
+    // Only bits 8..15 of u and v are read, so both go in one accumulator:
+    // u's low 16 bits at the top (wrapping with it), v's below, where at most
+    // 320 steps of under 2^16 never carry into u.
+    uint64_t uv = uint64_t{static_cast<uint16_t>(u)} << 48 | static_cast<uint16_t>(v);
+    const uint64_t step = uint64_t{static_cast<uint16_t>(s.du)} << 48 | static_cast<uint16_t>(s.dv);
+    for (int32_t x = left; x <= right; ++x) {
+        row[x] = texture[(static_cast<uint32_t>(uv) & 0xFF00u) | static_cast<uint32_t>(uv >> 56)];
+        uv += step;
+    }
+}
+
 template <bool Clipped>
-inline void draw_span(uint8_t* row, const uint8_t* texture, const Edges& e, int32_t du, int32_t dv) {
+inline void draw_span(uint8_t* row, const uint8_t* texture, const Edges& e, const RowSteps& steps) {
+    const int32_t du = steps.du, dv = steps.dv;
     // Edges in 16.16 to whole pixels, texel positions from 16.16 to 8.8.
     int32_t left = e.left_x >> EDGE_FRACTION_BITS;
     int32_t right = e.right_x >> EDGE_FRACTION_BITS;
@@ -62,22 +129,14 @@ inline void draw_span(uint8_t* row, const uint8_t* texture, const Edges& e, int3
             left = 0;
         }
     }
-    // Only bits 8..15 of u and v are read, so both go in one accumulator:
-    // u's low 16 bits at the top (wrapping with it), v's below, where at most
-    // 320 steps of under 2^16 never carry into u.
-    uint64_t uv = uint64_t{static_cast<uint16_t>(u)} << 48 | static_cast<uint16_t>(v);
-    const uint64_t step = uint64_t{static_cast<uint16_t>(du)} << 48 | static_cast<uint16_t>(dv);
-    for (int32_t x = left; x <= right; ++x) {
-        row[x] = texture[(static_cast<uint32_t>(uv) & 0xFF00u) | static_cast<uint32_t>(uv >> 56)];
-        uv += step;
-    }
+    draw_texels(row, left, right, u, v, steps, texture);
 }
 
 // Rows first_row .. first_row + rows − 1 with one set of steps; false once
 // the clipped drawing has passed the last screen row.
 template <bool Clipped>
 inline bool draw_rows(uint8_t* render, const uint8_t* texture, Edges& e, const EdgeSteps& s, int32_t first_row,
-                      int32_t rows, int32_t du, int32_t dv) {
+                      int32_t rows, const RowSteps& steps) {
     int32_t y = first_row;
     const int32_t end = first_row + rows;
     if constexpr (Clipped) {
@@ -92,7 +151,7 @@ inline bool draw_rows(uint8_t* render, const uint8_t* texture, Edges& e, const E
         if constexpr (Clipped) {
             if (y > SCREEN_HEIGHT - 1) return false;
         }
-        draw_span<Clipped>(render + y * SCREEN_WIDTH, texture, e, du, dv);
+        draw_span<Clipped>(render + y * SCREEN_WIDTH, texture, e, steps);
         advance(e, s, 1);
     }
     return true;
@@ -108,8 +167,7 @@ void fill(const TriangleVertex& top, const TriangleVertex& middle, const Triangl
     // 8.8 gradients: the low 16 bits of a 64-bit quotient.
     const int64_t nu = (int64_t{du1} * dy2 - int64_t{du2} * dy1) * (1 << TEXEL_FRACTION_BITS);
     const int64_t nv = (int64_t{dv1} * dy2 - int64_t{dv2} * dy1) * (1 << TEXEL_FRACTION_BITS);
-    const int32_t du = gradient(nu, d);
-    const int32_t dv = gradient(nv, d);
+    const RowSteps steps = row_steps(gradient(nu, d), gradient(nv, d));
 
     const bool middle_left = d < 0;  // S = −D > 0
     const int16_t lower_height = wrap::sub16(bottom.y, middle.y);
@@ -133,10 +191,10 @@ void fill(const TriangleVertex& top, const TriangleVertex& middle, const Triangl
         lower = {long_x, lower_x, long_u, long_v};
     }
 
-    if (!draw_rows<Clipped>(render, texture, e, upper, top.y, int32_t{middle.y} - top.y, du, dv)) return;
+    if (!draw_rows<Clipped>(render, texture, e, upper, top.y, int32_t{middle.y} - top.y, steps)) return;
     // The middle corner's edge starts again exactly at the corner.
     (middle_left ? e.left_x : e.right_x) = fixed_16_16(middle.x);
-    draw_rows<Clipped>(render, texture, e, lower, middle.y, int32_t{bottom.y} - middle.y + 1, du, dv);
+    draw_rows<Clipped>(render, texture, e, lower, middle.y, int32_t{bottom.y} - middle.y + 1, steps);
 }
 
 bool on_screen_x(int16_t x) { return x >= 0 && x <= SCREEN_WIDTH - 1; }

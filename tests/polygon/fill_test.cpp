@@ -148,6 +148,22 @@ TEST(Fill, ATriangleLargerThanTheScreenCoversItAndKeepsTheMapping) {
         for (int x = 0; x < SCREEN_WIDTH; ++x) ASSERT_EQ(b.at(x, y), FillBench::texel(x & 255, y & 255)) << x << "," << y;
 }
 
+TEST(Fill, SpansOfEveryLengthReadTheirTexelsAndLeaveTheirNeighbours) {
+    // Row k of each triangle spans x0 .. x0 + size − k, one texel a pixel, so
+    // the rows' lengths run through 1 .. size + 1 and, for the second, their
+    // ends pass the last columns of the row.
+    for (const int x0 : {0, 100, 285}) {
+        const int size = SCREEN_WIDTH - 1 - x0 < 40 ? SCREEN_WIDTH - 1 - x0 : 40;
+        FillBench b;
+        b.fill({corner(x0, 0, x0, 0), corner(x0 + size, 0, x0 + size, 0), corner(x0, size, x0, size)});
+        for (int y = 0; y <= size + 1; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                const bool inside = y <= size && x >= x0 && x <= x0 + size - y;
+                ASSERT_EQ(b.at(x, y), inside ? FillBench::texel(x & 255, y) : UNTOUCHED) << x0 << ": " << x << "," << y;
+            }
+    }
+}
+
 TEST(Fill, TextureCoordinatesWrapAt256) {
     // u = 256 + x reads what u = x reads; u from 200 to 300 repeats the texture.
     FillBench low, high;
