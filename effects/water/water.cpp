@@ -84,7 +84,6 @@ void ripple_rows(const int16_t* s, int16_t* t, const uint8_t* picture, uint8_t* 
 __attribute__((target("avx2"))) void shade_row_avx2(const uint8_t* picture, int r, const int16_t* at,
                                                     uint8_t* screen) {
     const __m256i window_end = _mm256_set1_epi16(31);
-    const __m256i bias = _mm256_set1_epi16(0x4000);
     const __m128i low_half = _mm_set1_epi8(0x70);
     const __m128i sixteen = _mm_set1_epi8(16);
     const __m256i ones = _mm256_set1_epi16(1);
@@ -96,13 +95,12 @@ __attribute__((target("avx2"))) void shade_row_avx2(const uint8_t* picture, int 
         if (c > LAST_COLUMN - 15) c = LAST_COLUMN - 15;
         const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c));
         const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c - 1));
-        // The lowest sample position of the group (biased to be unsigned).
-        const __m256i biased = _mm256_add_epi16(here, bias);
-        const __m128i low = _mm_min_epu16(_mm_minpos_epu16(_mm256_castsi256_si128(biased)),
-                                          _mm_minpos_epu16(_mm256_extracti128_si256(biased, 1)));
-        const int lowest = (_mm_cvtsi128_si32(low) & 0xFFFF) - 0x4000;
+        // The window is centred on the group's first and last positions; a
+        // position outside it (below 0 or above 31 from its start) sends the
+        // group cell by cell.
+        const int lowest = ((at[c] + at[c + 15]) >> 1) - 16;
         const __m256i index = _mm256_sub_epi16(here, _mm256_set1_epi16(static_cast<int16_t>(lowest)));
-        if (_mm256_movemask_epi8(_mm256_cmpgt_epi16(index, window_end)) != 0) {
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_max_epu16(index, window_end), window_end)) != -1) {
             shade_cells(row_base, at, out, c, c + 15);
         } else {
             const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1));
