@@ -44,6 +44,9 @@ constexpr uint8_t EX_PATTERN_DELAY = 0xE;
 struct MusicPlayer::Impl {
     xmp_context xmp = nullptr;
     bool xmp_playing = false;
+    // Started unheard: libxmp mixes to 8-bit mono, a byte a frame, which
+    // nothing reads.
+    bool unheard_format = false;
     const xmp_module* module = nullptr;
 
     // The tick last rendered: its place in the row, so that the row step
@@ -172,8 +175,8 @@ struct MusicPlayer::Impl {
         frame = info.frame;
         speed = info.speed;
         position = {static_cast<int8_t>(info.pos), static_cast<int16_t>(info.row + 1)};
-        const int frames = std::min(info.buffer_size / 4, MusicPlayer::MAX_TICK_FRAMES);
-        if (audible)
+        const int frames = std::min(info.buffer_size / (unheard_format ? 1 : 4), MusicPlayer::MAX_TICK_FRAMES);
+        if (audible && !unheard_format)
             std::memcpy(out, info.buffer, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
         else
             std::memset(out, 0, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
@@ -255,7 +258,8 @@ void MusicPlayer::start() {
     s.last_order = 0;
     if (loaded_) {
         if (s.xmp_playing) xmp_end_player(s.xmp);
-        s.xmp_playing = xmp_start_player(s.xmp, RATE, 0) == 0;
+        s.unheard_format = !audible_;
+        s.xmp_playing = xmp_start_player(s.xmp, RATE, s.unheard_format ? XMP_FORMAT_8BIT | XMP_FORMAT_MONO : 0) == 0;
         if (s.xmp_playing) {
             xmp_set_player(s.xmp, XMP_PLAYER_AMP, MIX_AMPLIFICATION);
             xmp_set_player(s.xmp, XMP_PLAYER_MIX, MIX_SEPARATION);

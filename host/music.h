@@ -74,7 +74,8 @@ public:
 
     // When nothing records or plays the sound, the ticks need not be mixed:
     // render_tick then gives silence of the same length, and the position
-    // and tick sequence stay exactly those of the mixed music.
+    // and tick sequence stay exactly those of the mixed music. A player
+    // started unheard keeps giving silence until the next start().
     void set_audible(bool audible);
     bool audible() const { return audible_; }
 

@@ -363,8 +363,12 @@ TEST(MusicPlayer, UnmixedTicksKeepTheTickAndPositionSequence) {
             sound = sound || any_sound(heard.out, frames);
         }
         EXPECT_TRUE(sound);
+        // Heard again from its next start (it was started to mix nothing).
         unheard.music.set_audible(true);
         sound = false;
+        for (int t = 0; t < 4 * SPEED; ++t) sound = sound || any_sound(unheard.out, unheard.tick());
+        EXPECT_FALSE(sound);
+        unheard.music.start();
         for (int t = 0; t < 4 * SPEED; ++t) sound = sound || any_sound(unheard.out, unheard.tick());
         EXPECT_TRUE(sound);
     }
