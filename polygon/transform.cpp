@@ -49,7 +49,10 @@ int32_t row_product(const MatrixRow& r, const MeshVertex& v) {
     return add32(sub32(sub32(pair, r.p), v.xy), mul32(r.m2, v.z));
 }
 
-void transform_object(PolygonState& polygon, const MeshObject& object) {
+// Also built for AVX2, chosen at load time: the compiler vectorises the
+// normal and texel loops with 32-bit multiplies there.
+__attribute__((target_clones("avx2", "default"))) void transform_object(PolygonState& polygon,
+                                                                         const MeshObject& object) {
     const RotationMatrix& view = polygon.view_matrix;
     std::array<int32_t, 3> p{};
     for (size_t k = 0; k < 3; ++k) p[k] = add32(object.position[k], polygon.view_offset[k]);
