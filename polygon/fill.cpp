@@ -72,35 +72,9 @@ inline RowSteps row_steps(int32_t du, int32_t dv) {
     return r;
 }
 
-// Columns left .. right of a row from 8.8 texel position (u, v).
-inline void draw_texels(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, const RowSteps& s,
-                        const uint8_t* texture) {
-#if defined(__SSE2__)
-    // Eight texels at a time, so that the short spans most rows have take no
-    // data-dependent branch. The up to seven written past the span's end are
-    // put back from a copy taken before, which stays inside the row.
-    if (right <= SCREEN_WIDTH - 9) {
-        const int32_t count = right - left + 1;
-        if (count <= 0) return;
-        uint8_t kept[8];
-        std::memcpy(kept, row + right + 1, sizeof kept);
-        __m128i lane_u = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(u)), s.u_lanes);
-        __m128i lane_v = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(v)), s.v_lanes);
-        const __m128i high_byte = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
-        uint8_t* out = row + left;
-        for (int32_t k = 0; k < count; k += 8) {
-            // The texel index: v's bits 8..15 above u's.
-            alignas(16) uint16_t index[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(index),
-                            _mm_or_si128(_mm_and_si128(lane_v, high_byte), _mm_srli_epi16(lane_u, 8)));
-            for (int j = 0; j < 8; ++j) out[k + j] = texture[index[j]];
-            lane_u = _mm_add_epi16(lane_u, s.u_eight);
-            lane_v = _mm_add_epi16(lane_v, s.v_eight);
-        }
-        std::memcpy(row + right + 1, kept, sizeof kept);
-        return;
-    }
-#endif
+// Columns left .. right of a row from 8.8 texel position (u, v), one at a time.
+inline void draw_texels_one_by_one(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, const RowSteps& s,
+                                   const uint8_t* texture) {
     // Only bits 8..15 of u and v are read, so both go in one accumulator:
     // u's low 16 bits at the top (wrapping with it), v's below, where at most
     // 320 steps of under 2^16 never carry into u.
@@ -110,6 +84,48 @@ inline void draw_texels(uint8_t* row, int32_t left, int32_t right, int32_t u, in
         row[x] = texture[(static_cast<uint32_t>(uv) & 0xFF00u) | static_cast<uint32_t>(uv >> 56)];
         uv += step;
     }
+}
+
+#if defined(__SSE2__)
+// The same with u and v also given in all eight 16-bit lanes of `u8`, `v8`.
+inline void draw_texels(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, __m128i u8, __m128i v8,
+                        const RowSteps& s, const uint8_t* texture) {
+    // Eight texels at a time, so that the short spans most rows have take no
+    // data-dependent branch. The up to seven written past the span's end are
+    // put back from a copy taken before, which stays inside the row.
+    if (right > SCREEN_WIDTH - 9) {
+        draw_texels_one_by_one(row, left, right, u, v, s, texture);
+        return;
+    }
+    const int32_t count = right - left + 1;
+    if (count <= 0) return;
+    uint8_t kept[8];
+    std::memcpy(kept, row + right + 1, sizeof kept);
+    __m128i lane_u = _mm_add_epi16(u8, s.u_lanes);
+    __m128i lane_v = _mm_add_epi16(v8, s.v_lanes);
+    const __m128i high_byte = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+    uint8_t* out = row + left;
+    for (int32_t k = 0; k < count; k += 8) {
+        // The texel index: v's bits 8..15 above u's.
+        alignas(16) uint16_t index[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                        _mm_or_si128(_mm_and_si128(lane_v, high_byte), _mm_srli_epi16(lane_u, 8)));
+        for (int j = 0; j < 8; ++j) out[k + j] = texture[index[j]];
+        lane_u = _mm_add_epi16(lane_u, s.u_eight);
+        lane_v = _mm_add_epi16(lane_v, s.v_eight);
+    }
+    std::memcpy(row + right + 1, kept, sizeof kept);
+}
+#endif
+
+inline void draw_texels(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, const RowSteps& s,
+                        const uint8_t* texture) {
+#if defined(__SSE2__)
+    draw_texels(row, left, right, u, v, _mm_set1_epi16(static_cast<int16_t>(u)), _mm_set1_epi16(static_cast<int16_t>(v)),
+                s, texture);
+#else
+    draw_texels_one_by_one(row, left, right, u, v, s, texture);
+#endif
 }
 
 template <bool Clipped>
@@ -147,6 +163,28 @@ inline bool draw_rows(uint8_t* render, const uint8_t* texture, Edges& e, const E
             y += skipped;
         }
     }
+#if defined(__SSE2__)
+    if constexpr (!Clipped) {
+        // The left edge's u and v step down together in one register, from
+        // which each row's 8.8 values go to all lanes without a scalar trip.
+        __m128i uv = _mm_setr_epi32(e.left_u, e.left_v, 0, 0);
+        const __m128i uv_step = _mm_setr_epi32(s.left_u, s.left_v, 0, 0);
+        int32_t left_x = e.left_x, right_x = e.right_x;
+        uint8_t* row = render + y * SCREEN_WIDTH;
+        for (; y < end; ++y, row += SCREEN_WIDTH) {
+            const __m128i texel = _mm_srai_epi32(uv, EDGE_FRACTION_BITS - TEXEL_FRACTION_BITS);
+            draw_texels(row, left_x >> EDGE_FRACTION_BITS, right_x >> EDGE_FRACTION_BITS, _mm_cvtsi128_si32(texel),
+                        _mm_cvtsi128_si32(_mm_srli_si128(texel, 4)),
+                        _mm_shuffle_epi32(_mm_shufflelo_epi16(texel, 0x00), 0x00),
+                        _mm_shuffle_epi32(_mm_shufflelo_epi16(texel, 0xAA), 0x00), steps, texture);
+            uv = _mm_add_epi32(uv, uv_step);
+            left_x = wrap::add32(left_x, s.left_x);
+            right_x = wrap::add32(right_x, s.right_x);
+        }
+        if (rows > 0) advance(e, s, rows);
+        return true;
+    }
+#endif
     for (; y < end; ++y) {
         if constexpr (Clipped) {
             if (y > SCREEN_HEIGHT - 1) return false;
