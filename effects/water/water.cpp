@@ -126,27 +126,37 @@ __attribute__((target("avx2"))) inline __m256i load(const int16_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// step_row sixteen cells at a time, all in 16-bit lanes (the compiler's
-// own vectorisation widens the positions to 32 bits).
+// The new heights of sixteen cells from c on, all in 16-bit lanes (the
+// compiler's own vectorisation widens the positions to 32 bits).
+__attribute__((target("avx2"))) inline __m256i new_heights(const int16_t* up, const int16_t* mid,
+                                                           const int16_t* down, const int16_t* row, int c) {
+    const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(load(up + c), load(mid + c - 1)),
+                                         _mm256_add_epi16(load(mid + c + 1), load(down + c)));
+    const __m256i v = _mm256_sub_epi16(_mm256_srai_epi16(sum, 1), load(row + c));
+    return _mm256_sub_epi16(v, _mm256_srai_epi16(v, DAMPING_SHIFT));
+}
+
+__attribute__((target("avx2"))) inline void store_heights(int16_t* row, int16_t* at, int c, __m256i n) {
+    const __m256i column = _mm256_add_epi16(_mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16),
+                                            _mm256_set1_epi16(static_cast<int16_t>(c)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + c), n);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + c + 1),
+                        _mm256_add_epi16(column, _mm256_srai_epi16(n, DISPLACEMENT_SHIFT)));
+}
+
+// step_row sixteen cells at a time. The row is updated in place, so the
+// last group, which overlaps the one before it, is worked out first from
+// the old heights and stored last (the shared cells come out the same).
 __attribute__((target("avx2"))) void step_row_avx2(const int16_t* s, int16_t* t, int r, int16_t* at) {
+    constexpr int LAST_GROUP = LAST_COLUMN - 15;
     const int16_t* up = s + (r - 1) * W;
     const int16_t* mid = s + r * W;
     const int16_t* down = s + (r + 1) * W;
     int16_t* row = t + r * W;
-    __m256i column = _mm256_setr_epi16(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17);
-    const __m256i step = _mm256_set1_epi16(16);
-    int c = 1;
-    for (; c + 15 <= LAST_COLUMN; c += 16) {
-        const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(load(up + c), load(mid + c - 1)),
-                                             _mm256_add_epi16(load(mid + c + 1), load(down + c)));
-        const __m256i v = _mm256_sub_epi16(_mm256_srai_epi16(sum, 1), load(row + c));
-        const __m256i n = _mm256_sub_epi16(v, _mm256_srai_epi16(v, DAMPING_SHIFT));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + c), n);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + c + 1),
-                            _mm256_add_epi16(column, _mm256_srai_epi16(n, DISPLACEMENT_SHIFT)));
-        column = _mm256_add_epi16(column, step);
-    }
-    step_row(s, t, r, at, c);  // the last cells, and the row's first positions
+    const __m256i last = new_heights(up, mid, down, row, LAST_GROUP);
+    for (int c = 1; c < LAST_GROUP; c += 16) store_heights(row, at, c, new_heights(up, mid, down, row, c));
+    store_heights(row, at, LAST_GROUP, last);
+    step_row(s, t, r, at, LAST_COLUMN + 1);  // no cells left: the row's first positions
 }
 
 __attribute__((target("avx2"))) void ripple_rows_avx2(const int16_t* s, int16_t* t, const uint8_t* picture,
