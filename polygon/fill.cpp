@@ -164,27 +164,42 @@ inline bool draw_rows(uint8_t* render, const uint8_t* texture, Edges& e, const E
         }
     }
 #if defined(__SSE2__)
-    if constexpr (!Clipped) {
-        // The left edge's u and v step down together in one register, from
-        // which each row's 8.8 values go to all lanes without a scalar trip.
-        __m128i uv = _mm_setr_epi32(e.left_u, e.left_v, 0, 0);
-        const __m128i uv_step = _mm_setr_epi32(s.left_u, s.left_v, 0, 0);
-        int32_t left_x = e.left_x, right_x = e.right_x;
-        uint8_t* row = render + y * SCREEN_WIDTH;
-        for (; y < end; ++y, row += SCREEN_WIDTH) {
-            const __m128i texel = _mm_srai_epi32(uv, EDGE_FRACTION_BITS - TEXEL_FRACTION_BITS);
-            draw_texels(row, left_x >> EDGE_FRACTION_BITS, right_x >> EDGE_FRACTION_BITS, _mm_cvtsi128_si32(texel),
-                        _mm_cvtsi128_si32(_mm_srli_si128(texel, 4)),
-                        _mm_shuffle_epi32(_mm_shufflelo_epi16(texel, 0x00), 0x00),
-                        _mm_shuffle_epi32(_mm_shufflelo_epi16(texel, 0xAA), 0x00), steps, texture);
-            uv = _mm_add_epi32(uv, uv_step);
-            left_x = wrap::add32(left_x, s.left_x);
-            right_x = wrap::add32(right_x, s.right_x);
-        }
-        if (rows > 0) advance(e, s, rows);
-        return true;
+    if (y >= end) return true;
+    if constexpr (Clipped) {
+        if (y > SCREEN_HEIGHT - 1) return false;
     }
-#endif
+    // The left edge's u and v step down together in one register, from which
+    // each row's 8.8 values go to all lanes without a scalar trip.
+    __m128i uv = _mm_setr_epi32(e.left_u, e.left_v, 0, 0);
+    const __m128i uv_step = _mm_setr_epi32(s.left_u, s.left_v, 0, 0);
+    int32_t left_x = e.left_x, right_x = e.right_x;
+    uint8_t* row = render + y * SCREEN_WIDTH;
+    const int32_t first = y;
+    for (; y < end; ++y, row += SCREEN_WIDTH) {
+        if constexpr (Clipped) {
+            if (y > SCREEN_HEIGHT - 1) return false;
+        }
+        const __m128i texel = _mm_srai_epi32(uv, EDGE_FRACTION_BITS - TEXEL_FRACTION_BITS);
+        int32_t left = left_x >> EDGE_FRACTION_BITS, right = right_x >> EDGE_FRACTION_BITS;
+        const int32_t u = _mm_cvtsi128_si32(texel), v = _mm_cvtsi128_si32(_mm_srli_si128(texel, 4));
+        uv = _mm_add_epi32(uv, uv_step);
+        left_x = wrap::add32(left_x, s.left_x);
+        right_x = wrap::add32(right_x, s.right_x);
+        if constexpr (Clipped) {
+            if (right < 0 || left > SCREEN_WIDTH - 1) continue;
+            if (right > SCREEN_WIDTH - 1) right = SCREEN_WIDTH - 1;
+            if (left < 0) {
+                draw_texels(row, 0, right, wrap::add32(u, wrap::mul32(-left, steps.du)),
+                            wrap::add32(v, wrap::mul32(-left, steps.dv)), steps, texture);
+                continue;
+            }
+        }
+        draw_texels(row, left, right, u, v, _mm_shuffle_epi32(_mm_shufflelo_epi16(texel, 0x00), 0x00),
+                    _mm_shuffle_epi32(_mm_shufflelo_epi16(texel, 0xAA), 0x00), steps, texture);
+    }
+    advance(e, s, end - first);
+    return true;
+#else
     for (; y < end; ++y) {
         if constexpr (Clipped) {
             if (y > SCREEN_HEIGHT - 1) return false;
@@ -193,6 +208,7 @@ inline bool draw_rows(uint8_t* render, const uint8_t* texture, Edges& e, const E
         advance(e, s, 1);
     }
     return true;
+#endif
 }
 
 template <bool Clipped>
