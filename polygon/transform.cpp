@@ -49,10 +49,11 @@ int32_t row_product(const MatrixRow& r, const MeshVertex& v) {
     return add32(sub32(sub32(pair, r.p), v.xy), mul32(r.m2, v.z));
 }
 
-// Also built for AVX2, chosen at load time: the compiler vectorises the
-// normal and texel loops with 32-bit multiplies there.
-__attribute__((target_clones("avx2", "default"))) void transform_object(PolygonState& polygon,
-                                                                         const MeshObject& object) {
+namespace {
+
+// The transform's body, built twice: as it stands and for AVX2, where the
+// compiler vectorises the normal and texel loops with 32-bit multiplies.
+[[gnu::always_inline]] inline void transform(PolygonState& polygon, const MeshObject& object) {
     const RotationMatrix& view = polygon.view_matrix;
     std::array<int32_t, 3> p{};
     for (size_t k = 0; k < 3; ++k) p[k] = add32(object.position[k], polygon.view_offset[k]);
@@ -129,6 +130,25 @@ __attribute__((target_clones("avx2", "default"))) void transform_object(PolygonS
         ++list.triangle_write;
         ++list.count;
     }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TRANSFORM_AVX2 1
+__attribute__((target("avx2"))) void transform_avx2(PolygonState& polygon, const MeshObject& object) {
+    transform(polygon, object);
+}
+#endif
+
+}  // namespace
+
+void transform_object(PolygonState& polygon, const MeshObject& object) {
+#ifdef TRANSFORM_AVX2
+    if (__builtin_cpu_supports("avx2")) {
+        transform_avx2(polygon, object);
+        return;
+    }
+#endif
+    transform(polygon, object);
 }
 
 void build_light_map(uint8_t* texture) {
