@@ -89,6 +89,7 @@ struct Closed {
     int code = -1;
     std::chrono::milliseconds window_gone{-1};  // from the last request sent to the window's end
     std::chrono::milliseconds exit{-1};         // from the last request sent to the exit
+    int requests = 0;                           // close requests sent
     std::string output;
 };
 
@@ -116,6 +117,7 @@ Closed close_after(std::chrono::milliseconds delay, const std::string& name) {
         if (d) {
             if (const Window w = closable_window(d, pid)) {
                 request_close(d, w);
+                ++r.requests;
                 last_request = Clock::now();
                 seen = true;
                 gone = {};  // SDL may make the window again for its renderer
@@ -150,7 +152,9 @@ TEST(WindowClose, AtARandomMomentEndsWithCode0SoonAfterTheRequest) {
     for (int i = 0; i < random_closes(); ++i) delays.push_back(std::chrono::milliseconds(random() % 8000));
     for (const auto delay : delays) {
         const Closed r = close_after(delay, "close-" + std::to_string(delay.count()));
-        ASSERT_TRUE(r.exited) << "still running 60 s after " << delay.count() << " ms";
+        ASSERT_TRUE(r.exited) << "still running 60 s after " << delay.count() << " ms, " << r.requests
+                              << " close requests sent; its output:\n"
+                              << r.output;
         EXPECT_EQ(r.code, 0) << "closed after " << delay.count() << " ms: ";
         // Requests go every 5 ms, so the one that arrived is among the last
         // few; the window goes at once. The exit follows once the program has
