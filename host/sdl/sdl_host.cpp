@@ -580,6 +580,7 @@ void SdlHost::pump_events() {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) close = true;
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
                 // The window system lost what was shown.
+                ++exposes_;
                 stale_ = true;
                 whole_surface_ = true;
                 show();

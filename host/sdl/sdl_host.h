@@ -46,8 +46,10 @@ public:
     bool cpu_presentation() const { return cpu_present_; }
     // Which presentation, and the renderer it was chosen from.
     const std::string& presenter() const { return presenter_; }
-    // The pictures handed to the window so far.
+    // The pictures handed to the window so far, and the window system's
+    // exposes among their causes.
     uint64_t presents() const { return presents_; }
+    uint64_t exposes() const { return exposes_; }
 
 protected:
     void next_retrace() override;
@@ -107,6 +109,7 @@ private:
     int shown_height_ = 0;
     bool stale_ = true;  // the window needs drawing whatever it shows
     uint64_t presents_ = 0;
+    uint64_t exposes_ = 0;
     std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // host keys whose release is ours too
 
     // Audio: written by the callback under music_mutex_.

@@ -90,6 +90,7 @@ struct Closed {
     std::chrono::milliseconds window_gone{-1};  // from the last request sent to the window's end
     std::chrono::milliseconds exit{-1};         // from the last request sent to the exit
     int requests = 0;                           // close requests sent
+    bool display_opened = false;
     std::string output;
 };
 
@@ -101,9 +102,9 @@ Closed close_after(std::chrono::milliseconds delay, const std::string& name) {
     pid_t pid = 0;
     Closed r;
     if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return r;
-    Display* d = XOpenDisplay(nullptr);
     // Windows come and go while they are looked at: such errors are expected.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Display* d = nullptr;
     std::this_thread::sleep_for(delay);
     const auto give_up = Clock::now() + 60s;
     Clock::time_point last_request{}, gone{};
@@ -114,6 +115,9 @@ Closed close_after(std::chrono::milliseconds delay, const std::string& name) {
             r.exited = true;
             break;
         }
+        // A busy X server may refuse a connection for a moment: try again.
+        if (!d) d = XOpenDisplay(nullptr);
+        r.display_opened = r.display_opened || d;
         if (d) {
             if (const Window w = closable_window(d, pid)) {
                 request_close(d, w);
@@ -153,7 +157,8 @@ TEST(WindowClose, AtARandomMomentEndsWithCode0SoonAfterTheRequest) {
     for (const auto delay : delays) {
         const Closed r = close_after(delay, "close-" + std::to_string(delay.count()));
         ASSERT_TRUE(r.exited) << "still running 60 s after " << delay.count() << " ms, " << r.requests
-                              << " close requests sent; its output:\n"
+                              << " close requests sent" << (r.display_opened ? "" : ", the display never opened")
+                              << "; its output:\n"
                               << r.output;
         EXPECT_EQ(r.code, 0) << "closed after " << delay.count() << " ms: ";
         // Requests go every 5 ms, so the one that arrived is among the last

@@ -156,13 +156,16 @@ TEST_P(SdlPresentation, PresentsOnlyWhenThePictureChanges) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        const uint64_t before = host->presents();
+        const uint64_t before = host->presents(), exposes_before = host->exposes();
         step.change(*this);
         for (int i = 0; i < 3; ++i) host->wait_for_retrace();
+        // The window system may expose the window at any time (other windows
+        // on the same display come and go): each expose presents once.
+        const uint64_t exposes = host->exposes() - exposes_before;
         if (step.presents)
-            EXPECT_GE(host->presents() - before, 1u);  // an expose of the window system's may add one
+            EXPECT_GE(host->presents() - before, 1u);
         else
-            EXPECT_EQ(host->presents() - before, 0u);
+            EXPECT_EQ(host->presents() - before, exposes);
     }
     // One frame per retrace, presented or not.
     size_t written = 0;
