@@ -128,22 +128,28 @@ inline void draw_texels(uint8_t* row, int32_t left, int32_t right, int32_t u, in
 #endif
 }
 
+// A row's span cut to the screen's columns, u and v moved on to its new
+// first column; false when none of it is on screen.
+inline bool clip_span(int32_t& left, int32_t& right, int32_t& u, int32_t& v, const RowSteps& s) {
+    if (right < 0 || left > SCREEN_WIDTH - 1) return false;
+    if (right > SCREEN_WIDTH - 1) right = SCREEN_WIDTH - 1;
+    if (left < 0) {
+        u = wrap::add32(u, wrap::mul32(-left, s.du));
+        v = wrap::add32(v, wrap::mul32(-left, s.dv));
+        left = 0;
+    }
+    return true;
+}
+
 template <bool Clipped>
 inline void draw_span(uint8_t* row, const uint8_t* texture, const Edges& e, const RowSteps& steps) {
-    const int32_t du = steps.du, dv = steps.dv;
     // Edges in 16.16 to whole pixels, texel positions from 16.16 to 8.8.
     int32_t left = e.left_x >> EDGE_FRACTION_BITS;
     int32_t right = e.right_x >> EDGE_FRACTION_BITS;
     int32_t u = e.left_u >> (EDGE_FRACTION_BITS - TEXEL_FRACTION_BITS);
     int32_t v = e.left_v >> (EDGE_FRACTION_BITS - TEXEL_FRACTION_BITS);
     if constexpr (Clipped) {
-        if (right < 0 || left > SCREEN_WIDTH - 1) return;
-        if (right > SCREEN_WIDTH - 1) right = SCREEN_WIDTH - 1;
-        if (left < 0) {
-            u = wrap::add32(u, wrap::mul32(-left, du));
-            v = wrap::add32(v, wrap::mul32(-left, dv));
-            left = 0;
-        }
+        if (!clip_span(left, right, u, v, steps)) return;
     }
     draw_texels(row, left, right, u, v, steps, texture);
 }
@@ -181,16 +187,15 @@ inline bool draw_rows(uint8_t* render, const uint8_t* texture, Edges& e, const E
         }
         const __m128i texel = _mm_srai_epi32(uv, EDGE_FRACTION_BITS - TEXEL_FRACTION_BITS);
         int32_t left = left_x >> EDGE_FRACTION_BITS, right = right_x >> EDGE_FRACTION_BITS;
-        const int32_t u = _mm_cvtsi128_si32(texel), v = _mm_cvtsi128_si32(_mm_srli_si128(texel, 4));
+        int32_t u = _mm_cvtsi128_si32(texel), v = _mm_cvtsi128_si32(_mm_srli_si128(texel, 4));
         uv = _mm_add_epi32(uv, uv_step);
         left_x = wrap::add32(left_x, s.left_x);
         right_x = wrap::add32(right_x, s.right_x);
         if constexpr (Clipped) {
-            if (right < 0 || left > SCREEN_WIDTH - 1) continue;
-            if (right > SCREEN_WIDTH - 1) right = SCREEN_WIDTH - 1;
-            if (left < 0) {
-                draw_texels(row, 0, right, wrap::add32(u, wrap::mul32(-left, steps.du)),
-                            wrap::add32(v, wrap::mul32(-left, steps.dv)), steps, texture);
+            const bool cut_on_the_left = left < 0;
+            if (!clip_span(left, right, u, v, steps)) continue;
+            if (cut_on_the_left) {  // u and v moved: the lanes are made again
+                draw_texels(row, left, right, u, v, steps, texture);
                 continue;
             }
         }

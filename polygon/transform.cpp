@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/fixed_point.h"
+#include "core/processor.h"
 #include "core/wrap.h"
 #include "polygon/polygon.h"
 
@@ -132,8 +133,7 @@ namespace {
     }
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#define TRANSFORM_AVX2 1
+#ifdef DEMO_AVX2_BUILDS
 __attribute__((target("avx2"))) void transform_avx2(PolygonState& polygon, const MeshObject& object) {
     transform(polygon, object);
 }
@@ -142,8 +142,8 @@ __attribute__((target("avx2"))) void transform_avx2(PolygonState& polygon, const
 }  // namespace
 
 void transform_object(PolygonState& polygon, const MeshObject& object) {
-#ifdef TRANSFORM_AVX2
-    if (__builtin_cpu_supports("avx2")) {
+#ifdef DEMO_AVX2_BUILDS
+    if (processor_has_avx2()) {
         transform_avx2(polygon, object);
         return;
     }

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <new>
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#include "core/processor.h"
+
+#ifdef DEMO_AVX2_BUILDS
 #include <immintrin.h>
 #endif
 
@@ -75,8 +77,7 @@ void ripple_rows(const int16_t* s, int16_t* t, const uint8_t* picture, uint8_t* 
     }
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#define WATER_AVX2 1
+#ifdef DEMO_AVX2_BUILDS
 // One row's cells sixteen at a time: their samples nearly always lie within
 // 32 bytes of the picture row (the surface is seldom steep), so two loads and
 // two byte shuffles fetch all sixteen; a steeper group goes cell by cell.
@@ -180,8 +181,8 @@ __attribute__((target("avx2"))) void ripple_rows_avx2(const int16_t* s, int16_t*
 // (vectorised), then the picture bytes gathered and shaded (eight at a time
 // where the processor has AVX2). The result is that of the cell-by-cell pass.
 void ripple_half_step(const HeightField& source, HeightField& target, const uint8_t* picture, uint8_t* screen) {
-#ifdef WATER_AVX2
-    if (__builtin_cpu_supports("avx2")) {
+#ifdef DEMO_AVX2_BUILDS
+    if (processor_has_avx2()) {
         ripple_rows_avx2(source.cells.data(), target.cells.data(), picture, screen);
         return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/processor.h"
 #include "host/host.h"
 
 namespace {
@@ -77,7 +78,7 @@ namespace {
 
 // Byte-wise: each channel mixed alone, in 16 bits (255 × 256 + 128 fits),
 // so that the loop vectorises with plain SSE2 already.
-#if defined(__GNUC__) && defined(__x86_64__)
+#ifdef DEMO_AVX2_BUILDS
 __attribute__((target_clones("avx2", "default")))
 #endif
 void blend_rows(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out, size_t bytes) {

@@ -150,10 +150,10 @@ TEST(Fill, ATriangleLargerThanTheScreenCoversItAndKeepsTheMapping) {
 
 TEST(Fill, SpansOfEveryLengthReadTheirTexelsAndLeaveTheirNeighbours) {
     // Row k of each triangle spans x0 .. x0 + size − k, one texel a pixel, so
-    // the rows' lengths run through 1 .. size + 1 and, for the second, their
+    // the rows' lengths run through 1 .. size + 1 and, for the last, their
     // ends pass the last columns of the row.
     for (const int x0 : {0, 100, 285}) {
-        const int size = SCREEN_WIDTH - 1 - x0 < 40 ? SCREEN_WIDTH - 1 - x0 : 40;
+        const int size = std::min(SCREEN_WIDTH - 1 - x0, 40);
         FillBench b;
         b.fill({corner(x0, 0, x0, 0), corner(x0 + size, 0, x0 + size, 0), corner(x0, size, x0, size)});
         for (int y = 0; y <= size + 1; ++y)
