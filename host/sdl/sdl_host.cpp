@@ -45,23 +45,21 @@ SDL_Rect fit_4_3(int w, int h) {
     return r;
 }
 
-bool same(MusicPosition a, MusicPosition b) { return a.order == b.order && a.row == b.row; }
-
 }  // namespace
 
-uint64_t SdlHost::retraces_in(Clock::duration elapsed) {
+uint64_t SdlBackend::retraces_in(Clock::duration elapsed) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
     if (ns <= 0) return 0;
     return static_cast<uint64_t>(ns) * PERIOD_NS_DENOMINATOR / PERIOD_NS_NUMERATOR;
 }
 
-SdlHost::Clock::duration SdlHost::retrace_time(uint64_t k) {
+SdlBackend::Clock::duration SdlBackend::retrace_time(uint64_t k) {
     // Rounded up, so that retraces_in(retrace_time(k)) == k.
     const uint64_t ns = (k * PERIOD_NS_NUMERATOR + PERIOD_NS_DENOMINATOR - 1) / PERIOD_NS_DENOMINATOR;
     return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns));
 }
 
-SdlHost::SdlHost(const HostOptions& options) : Host(options) {
+SdlBackend::SdlBackend(const HostOptions& options) : scale_(options.scale), fullscreen_(options.fullscreen) {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlUnavailable(SDL_GetError());
@@ -79,11 +77,11 @@ SdlHost::SdlHost(const HostOptions& options) : Host(options) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         SDL_AudioSpec want{};
         SDL_AudioSpec have{};
-        want.freq = MusicPlayer::RATE;
+        want.freq = MUSIC_SAMPLE_RATE;
         want.format = AUDIO_S16SYS;
         want.channels = 2;
         want.samples = AUDIO_BUFFER_FRAMES;
-        want.callback = &SdlHost::audio_callback;
+        want.callback = &SdlBackend::audio_callback;
         want.userdata = this;
         // No changes allowed: SDL converts to whatever the device takes.
         audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -95,8 +93,6 @@ SdlHost::SdlHost(const HostOptions& options) : Host(options) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
-    // Without a device the music renders into nothing: only its position counts.
-    music_.set_audible(audio_device_ != 0);
     if (const char* log = SDL_getenv("DEMO_PACING_LOG"); log && *log) {
         pacing_file_ = log;
         pacing_.reserve(PACING_ENTRIES);  // the entries are never reallocated while the show runs
@@ -105,7 +101,7 @@ SdlHost::SdlHost(const HostOptions& options) : Host(options) {
     callback_time_ = start_;
 }
 
-SdlHost::~SdlHost() {
+SdlBackend::~SdlBackend() {
     if (audio_device_ != 0) {
         SDL_CloseAudioDevice(audio_device_);  // waits for a running callback
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -115,7 +111,7 @@ SdlHost::~SdlHost() {
     write_pacing_log();
 }
 
-void SdlHost::write_pacing_log() {
+void SdlBackend::write_pacing_log() {
     if (pacing_file_.empty()) return;
     std::FILE* f = std::fopen(pacing_file_.c_str(), "w");
     if (!f) return;
@@ -126,7 +122,7 @@ void SdlHost::write_pacing_log() {
     std::fclose(f);
 }
 
-std::string SdlHost::detect_sound() {
+std::string SdlBackend::sound_description() {
     if (audio_device_ == 0)
         return "Sound: no sound device found, the music will play silently.";
     return "Sound: SDL audio driver " + audio_driver_ + ", " + std::to_string(device_rate_) + " Hz stereo.";
@@ -134,7 +130,7 @@ std::string SdlHost::detect_sound() {
 
 // --- the retrace clock ---
 
-void SdlHost::count_retraces() {
+void SdlBackend::count_retraces() {
     const Clock::duration elapsed = Clock::now() - start_;
     const uint64_t now = retraces_in(elapsed);
     while (retraces_ < now) {
@@ -145,66 +141,45 @@ void SdlHost::count_retraces() {
             };
             pacing_.push_back({ns(retrace_time(retraces_)), ns(elapsed)});
         }
-        on_retrace();
+        host_->retrace();
     }
 }
 
-void SdlHost::next_retrace() {
+void SdlBackend::wait_retrace() {
     const uint64_t passed = retraces_in(Clock::now() - start_);
     std::this_thread::sleep_until(start_ + retrace_time(std::max(passed, retraces_) + 1));
     count_retraces();
     render_silently();
-    show();
-    pump_events();
 }
 
-void SdlHost::idle_step() {
+void SdlBackend::idle() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const uint64_t before = retraces_;
     count_retraces();
     render_silently();
-    if (retraces_ != before) show();
-    pump_events();
 }
+
+void SdlBackend::present(const uint8_t*, const uint8_t*) { show(); }
 
 // --- sound ---
 
-void SdlHost::audio_callback(void* self, Uint8* stream, int len) {
-    static_cast<SdlHost*>(self)->fill_audio(reinterpret_cast<int16_t*>(stream), len / 4);
+void SdlBackend::audio_callback(void* self, Uint8* stream, int len) {
+    static_cast<SdlBackend*>(self)->fill_audio(reinterpret_cast<int16_t*>(stream), len / 4);
 }
 
-void SdlHost::fill_audio(int16_t* out, int frames) {
-    std::lock_guard<std::mutex> lock(music_mutex_);
-    callback_start_ = delivered_;
-    callback_time_ = Clock::now();
-    int done = 0;
-    while (done < frames) {
-        if (tick_used_ >= tick_frames_) {
-            tick_used_ = tick_frames_ = 0;
-            if (music_started_) tick_frames_ = music_.render_tick(tick_.data());
-            if (tick_frames_ <= 0) {
-                std::memset(out + 2 * done, 0, sizeof(int16_t) * 2 * static_cast<size_t>(frames - done));
-                done = frames;
-                tick_frames_ = 0;
-                break;
-            }
-            const TickMarker m{delivered_ + static_cast<uint64_t>(done), music_.position()};
-            markers_[marker_count_ % MARKERS] = m;
-            ++marker_count_;
-            if (seek_pending_ && !seek_applied_ && !same(m.position, seek_position_)) {
-                seek_applied_ = true;
-                seek_sample_ = m.sample;
-            }
-        }
-        const int n = std::min(frames - done, tick_frames_ - tick_used_);
-        std::memcpy(out + 2 * done, tick_.data() + 2 * tick_used_, sizeof(int16_t) * 2 * static_cast<size_t>(n));
-        done += n;
-        tick_used_ += n;
+void SdlBackend::fill_audio(int16_t* out, int frames) {
+    if (!host_) {
+        std::memset(out, 0, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
+        return;
     }
-    delivered_ += static_cast<uint64_t>(frames);
+    const Clock::time_point now = Clock::now();
+    const uint64_t first = host_->pull_music(out, frames);
+    std::lock_guard<std::mutex> lock(callback_mutex_);
+    callback_start_ = first;
+    callback_time_ = now;
 }
 
-uint64_t SdlHost::heard_sample() const {
+uint64_t SdlBackend::heard_sample() {
+    std::lock_guard<std::mutex> lock(callback_mutex_);
     // The chunk handed over before the last callback is the one playing now.
     const uint64_t buffer = static_cast<uint64_t>(device_buffer_);
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - callback_time_).count();
@@ -213,38 +188,13 @@ uint64_t SdlHost::heard_sample() const {
     return start + std::min(elapsed, buffer);
 }
 
-MusicPosition SdlHost::heard_position() {
-    std::lock_guard<std::mutex> lock(music_mutex_);
-    if (audio_device_ == 0 || !music_started_) return music_.position();
-    const uint64_t heard = heard_sample();
-    if (seek_pending_) {
-        if (!seek_applied_ || heard < seek_sample_) return seek_position_;
-        seek_pending_ = false;
-    }
-    // The newest tick that had begun at the heard sample.
-    const uint64_t oldest = marker_count_ > MARKERS ? marker_count_ - MARKERS : 0;
-    for (uint64_t i = marker_count_; i > oldest; --i) {
-        const TickMarker& m = markers_[(i - 1) % MARKERS];
-        if (m.sample <= heard) return m.position;
-    }
-    return marker_count_ > oldest && oldest > 0 ? markers_[oldest % MARKERS].position : MusicPosition{0, 0};
+MusicPosition SdlBackend::heard_position() {
+    if (audio_device_ == 0) return host_->music_position();
+    return host_->music_heard_at(heard_sample());
 }
 
-void SdlHost::on_seek_music() {
-    // Called with music_mutex_ held.
-    seek_pending_ = true;
-    seek_applied_ = false;
-    seek_position_ = music_.position();
-}
-
-void SdlHost::on_start_music() {
+void SdlBackend::music_started() {
     if (audio_device_ != 0) {
-        {
-            std::lock_guard<std::mutex> lock(music_mutex_);
-            marker_count_ = 0;
-            tick_frames_ = tick_used_ = 0;
-            seek_pending_ = false;
-        }
         SDL_PauseAudioDevice(audio_device_, 0);
     } else {
         music_start_ = Clock::now();
@@ -252,55 +202,34 @@ void SdlHost::on_start_music() {
     }
 }
 
-void SdlHost::lose_audio_device() {
+void SdlBackend::lose_audio_device() {
     // The callback no longer runs: the music goes on from where the mixer
     // is, rendered into nothing at real-time pace, so the cues still come.
     SDL_CloseAudioDevice(audio_device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    std::lock_guard<std::mutex> lock(music_mutex_);
     audio_device_ = 0;
-    seek_pending_ = false;
     music_start_ = Clock::now();
     silent_rendered_ = 0;
-    console() << "Sound: the sound device is gone, the music goes on silently.\n" << std::flush;
+    host_->console() << "Sound: the sound device is gone, the music goes on silently.\n" << std::flush;
 }
 
-void SdlHost::end_music() {
-    uint64_t silent_from = 0;
-    {
-        std::lock_guard<std::mutex> lock(music_mutex_);
-        if (audio_device_ == 0 || !music_started_) {
-            music_.stop();
-            music_started_ = false;
-            return;
-        }
-        music_.stop();
-        // The rest of the tick in hand, then the ramp, then the device's buffer.
-        silent_from = delivered_ + static_cast<uint64_t>(tick_frames_ - tick_used_) +
-                      static_cast<uint64_t>(MusicPlayer::STOP_RAMP_FRAMES + 2 * device_buffer_);
-    }
+void SdlBackend::finish_music(uint64_t ramp_end) {
+    if (audio_device_ == 0) return;
+    // The rest of the tick in hand, then the ramp, then the device's buffer.
+    const uint64_t silent_from = ramp_end + static_cast<uint64_t>(2 * device_buffer_);
     // Until the ramp has been heard; bounded, in case the device has stalled.
     const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(250);
-    while (Clock::now() < give_up) {
-        {
-            std::lock_guard<std::mutex> lock(music_mutex_);
-            if (delivered_ >= silent_from) break;
-        }
+    while (Clock::now() < give_up && host_->music_pulled() < silent_from)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::lock_guard<std::mutex> lock(music_mutex_);
-    music_started_ = false;
 }
 
-void SdlHost::render_silently() {
-    if (audio_device_ != 0) return;
-    std::lock_guard<std::mutex> lock(music_mutex_);
-    if (!music_started_) return;
+void SdlBackend::render_silently() {
+    if (audio_device_ != 0 || !host_->music_playing()) return;
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - music_start_).count();
-    const uint64_t now = ns > 0 ? static_cast<uint64_t>(ns) * MusicPlayer::RATE / 1000000000ull : 0;
+    const uint64_t now = ns > 0 ? static_cast<uint64_t>(ns) * MUSIC_SAMPLE_RATE / 1000000000ull : 0;
     // The tick holding the current sample is rendered, as the virtual clock does.
     while (silent_rendered_ <= now) {
-        const int frames = music_.render_tick(tick_.data());
+        const int frames = host_->render_music_tick(tick_.data());
         if (frames <= 0) break;
         silent_rendered_ += static_cast<uint64_t>(frames);
     }
@@ -308,20 +237,20 @@ void SdlHost::render_silently() {
 
 // --- the window ---
 
-void SdlHost::open_screen() {
+void SdlBackend::open_screen() {
     if (window_) return;
     SDL_Rect usable{0, 0, 640, 480};
     SDL_GetDisplayUsableBounds(0, &usable);
     // Leave room for the window's frame.
     const int largest = std::max(1, std::min(usable.w / 320, (usable.h - 64) / 240));
-    int scale = options_.scale <= 0 ? largest : options_.scale;
+    int scale = scale_ <= 0 ? largest : scale_;
     if (scale > largest) {
-        console() << "Window: scale " << scale << " does not fit the display, using " << largest << ".\n"
+        host_->console() << "Window: scale " << scale << " does not fit the display, using " << largest << ".\n"
                   << std::flush;
         scale = largest;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale, flags);
     if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 320, 240);
@@ -332,7 +261,7 @@ void SdlHost::open_screen() {
         if (!texture_) throw std::runtime_error(std::string("cannot make a texture: ") + SDL_GetError());
         SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     }
-    SDL_ShowCursor(options_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
     stale_ = true;
     show();
 }
@@ -340,7 +269,7 @@ void SdlHost::open_screen() {
 // A GL that is itself software (Mesa's llvmpipe, say) costs cores to scale
 // the picture; then it is drawn on the CPU straight into the window's
 // surface instead, through SDL's plain framebuffer (not GL behind it).
-void SdlHost::choose_presentation() {
+void SdlBackend::choose_presentation() {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     std::string found = "no accelerated renderer";
     bool software = true;
@@ -384,7 +313,7 @@ void SdlHost::choose_presentation() {
     presenter_ = std::string(cpu_present_ ? "cpu" : "gpu") + " (" + found + ")";
 }
 
-void SdlHost::close_screen() {
+void SdlBackend::close_screen() {
     if (upscaled_) SDL_DestroyTexture(upscaled_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -397,7 +326,7 @@ void SdlHost::close_screen() {
     upscale_ = 0;
 }
 
-void SdlHost::update_colours(const SDL_PixelFormat* format) {
+void SdlBackend::update_colours(const SDL_PixelFormat* format) {
     const uint8_t* d = dac();
     for (int i = 0; i < 256; ++i) {
         const uint8_t r = dac_to_8bit(d[3 * i]), g = dac_to_8bit(d[3 * i + 1]), b = dac_to_8bit(d[3 * i + 2]);
@@ -405,7 +334,7 @@ void SdlHost::update_colours(const SDL_PixelFormat* format) {
     }
 }
 
-bool SdlHost::output_size(int& width, int& height) {
+bool SdlBackend::output_size(int& width, int& height) {
     width = height = 0;
     if (cpu_present_) {
         const SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -417,7 +346,7 @@ bool SdlHost::output_size(int& width, int& height) {
     return renderer_ && SDL_GetRendererOutputSize(renderer_, &width, &height) == 0;
 }
 
-bool SdlHost::draw_on_cpu() {
+bool SdlBackend::draw_on_cpu() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || surface->format->BytesPerPixel != 4) return false;
     if (surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_) {
@@ -438,7 +367,7 @@ bool SdlHost::draw_on_cpu() {
     return true;
 }
 
-bool SdlHost::draw() {
+bool SdlBackend::draw() {
     if (!window_) return false;
     if (cpu_present_) return draw_on_cpu();
     if (!renderer_) return false;
@@ -478,7 +407,7 @@ bool SdlHost::draw() {
     return true;
 }
 
-void SdlHost::show() {
+void SdlBackend::show() {
     if (!window_) return;
     if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
     // Presented only when the picture changed: the still title costs nothing.
@@ -504,7 +433,7 @@ void SdlHost::show() {
     ++presents_;
 }
 
-bool SdlHost::read_window(std::vector<uint8_t>& rgb, int& width, int& height) {
+bool SdlBackend::read_window(std::vector<uint8_t>& rgb, int& width, int& height) {
     if (!draw()) return false;
     if (!output_size(width, height)) return false;
     rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
@@ -516,30 +445,30 @@ bool SdlHost::read_window(std::vector<uint8_t>& rgb, int& width, int& height) {
     return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
 }
 
-std::string SdlHost::write_screenshot(const std::string& dir) {
+std::string SdlBackend::write_screenshot(const std::string& dir) {
     namespace fs = std::filesystem;
     std::vector<uint8_t> rgb(static_cast<size_t>(SCREENSHOT_WIDTH) * SCREENSHOT_HEIGHT * 3);
     scale_screen_rgb(screen(), dac(), SCREENSHOT_WIDTH, SCREENSHOT_HEIGHT, rgb.data());
     char name[48];
-    std::snprintf(name, sizeof name, "screenshot-%06llu.png", static_cast<unsigned long long>(retrace_count()));
+    std::snprintf(name, sizeof name, "screenshot-%06llu.png", static_cast<unsigned long long>(host_->retrace_count()));
     fs::path path = fs::path(dir) / name;
     std::error_code ec;
     for (int n = 2; fs::exists(path, ec); ++n) {
-        std::snprintf(name, sizeof name, "screenshot-%06llu-%d.png", static_cast<unsigned long long>(retrace_count()), n);
+        std::snprintf(name, sizeof name, "screenshot-%06llu-%d.png", static_cast<unsigned long long>(host_->retrace_count()), n);
         path = fs::path(dir) / name;
     }
     if (!write_rgb_png(path.string(), rgb.data(), SCREENSHOT_WIDTH, SCREENSHOT_HEIGHT)) return {};
     return path.string();
 }
 
-void SdlHost::toggle_fullscreen() {
+void SdlBackend::toggle_fullscreen() {
     if (!window_) return;
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void SdlHost::handle_key(const SDL_KeyboardEvent& e) {
+void SdlBackend::handle_key(const SDL_KeyboardEvent& e) {
     const SDL_Scancode key = e.keysym.scancode;
     if (key < 0 || key >= SDL_NUM_SCANCODES) return;
     if (e.type == SDL_KEYUP) {
@@ -547,7 +476,7 @@ void SdlHost::handle_key(const SDL_KeyboardEvent& e) {
             swallowed_[key] = false;
             return;
         }
-        if (const uint8_t code = set1_scan_code(key)) key_event(static_cast<uint8_t>(code | 0x80));
+        if (const uint8_t code = set1_scan_code(key)) host_->key(static_cast<uint8_t>(code | 0x80));
         return;
     }
     if (e.repeat) return;
@@ -560,13 +489,13 @@ void SdlHost::handle_key(const SDL_KeyboardEvent& e) {
     if (key == SDL_SCANCODE_F12) {
         swallowed_[key] = true;
         const std::string path = write_screenshot(".");
-        console() << (path.empty() ? std::string("Screenshot failed") : "Screenshot: " + path) << "\n" << std::flush;
+        host_->console() << (path.empty() ? std::string("Screenshot failed") : "Screenshot: " + path) << "\n" << std::flush;
         return;
     }
-    if (const uint8_t code = set1_scan_code(key)) key_event(code);
+    if (const uint8_t code = set1_scan_code(key)) host_->key(code);
 }
 
-void SdlHost::pump_events() {
+void SdlBackend::poll_events() {
     // The queue is drained before the program ends, so that no half-read
     // poll is left behind.
     bool close = false;
@@ -597,5 +526,5 @@ void SdlHost::pump_events() {
             break;
         }
     }
-    if (close) exit_program(0);
+    if (close) host_->close();
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,21 +20,19 @@ struct SdlUnavailable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class SdlHost : public Host {
+class SdlBackend : public Backend {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr int AUDIO_BUFFER_FRAMES = 1024;
 
-    explicit SdlHost(const HostOptions& options);
-    ~SdlHost() override;
+    explicit SdlBackend(const HostOptions& options);
+    ~SdlBackend() override;
 
     // The retraces that have happened `elapsed` after the clock started, and
     // the time of retrace k: 25.175 MHz / 359,200 per second.
     static uint64_t retraces_in(Clock::duration elapsed);
     static Clock::duration retrace_time(uint64_t k);
 
-    // Handles the pending window and key events (close ends the program).
-    void pump_events();
     // Draws the screen into the window without presenting it and reads the
     // window back as rows of (r, g, b); false without a window.
     bool read_window(std::vector<uint8_t>& rgb, int& width, int& height);
@@ -51,31 +50,30 @@ public:
     uint64_t presents() const { return presents_; }
     uint64_t exposes() const { return exposes_; }
 
-protected:
-    void next_retrace() override;
-    void idle_step() override;
-    MusicPosition heard_position() override;
-    std::string detect_sound() override;
-    void on_start_music() override;
-    void on_seek_music() override;
-    void end_music() override;
+    void start(BackendHost& host) override { host_ = &host; }
     void open_screen() override;
     void close_screen() override;
+    void present(const uint8_t* screen, const uint8_t* dac) override;
+    void wait_retrace() override;
+    void idle() override;
+    // Handles the pending window and key events (close ends the program).
+    void poll_events() override;
+    bool music_heard() const override { return audio_device_ != 0; }
+    std::string sound_description() override;
+    void music_started() override;
+    MusicPosition heard_position() override;
+    void finish_music(uint64_t ramp_end) override;
 
 private:
-    struct TickMarker {
-        uint64_t sample;  // first sample of the tick
-        MusicPosition position;
-    };
-    static constexpr size_t MARKERS = 512;
-
     static void audio_callback(void* self, Uint8* stream, int len);
     void fill_audio(int16_t* out, int frames);
-    uint64_t heard_sample() const;
+    uint64_t heard_sample();
     void count_retraces();
     void render_silently();
     void lose_audio_device();
     void show();
+    const uint8_t* screen() const { return host_->screen(); }
+    const uint8_t* dac() const { return host_->dac(); }
     bool draw();
     bool draw_on_cpu();
     void choose_presentation();
@@ -84,6 +82,9 @@ private:
     void toggle_fullscreen();
     void handle_key(const SDL_KeyboardEvent& e);
 
+    BackendHost* host_ = nullptr;
+    int scale_ = 0;
+    bool fullscreen_ = false;
     Clock::time_point start_;
     uint64_t retraces_ = 0;  // retraces counted so far
 
@@ -112,28 +113,20 @@ private:
     uint64_t exposes_ = 0;
     std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // host keys whose release is ours too
 
-    // Audio: written by the callback under music_mutex_.
+    // Audio: the callback's time, written by it under callback_mutex_.
     SDL_AudioDeviceID audio_device_ = 0;
-    int device_rate_ = MusicPlayer::RATE;
+    int device_rate_ = MUSIC_SAMPLE_RATE;
     int device_buffer_ = AUDIO_BUFFER_FRAMES;
     std::string audio_driver_;
-    uint64_t delivered_ = 0;        // frames handed to the device
-    uint64_t callback_start_ = 0;   // delivered_ when the last callback began
+    std::mutex callback_mutex_;
+    uint64_t callback_start_ = 0;   // the first sample the last callback took
     Clock::time_point callback_time_;
-    std::array<TickMarker, MARKERS> markers_{};
-    uint64_t marker_count_ = 0;
-    int tick_frames_ = 0;
-    int tick_used_ = 0;
-    bool seek_pending_ = false;
-    bool seek_applied_ = false;
-    uint64_t seek_sample_ = 0;
-    MusicPosition seek_position_{0, 0};
 
     // Without a device the music still renders at real-time pace.
     Clock::time_point music_start_;
     uint64_t silent_rendered_ = 0;
 
-    std::vector<int16_t> tick_ = std::vector<int16_t>(2 * MusicPlayer::MAX_TICK_FRAMES);
+    std::vector<int16_t> tick_ = std::vector<int16_t>(2 * MUSIC_MAX_TICK_FRAMES);
 
     // With DEMO_PACING_LOG=FILE: when each retrace was due and when the show
     // saw it, written to FILE at the end (for scripts/measure-realtime).
@@ -143,4 +136,11 @@ private:
     std::string pacing_file_;
     std::vector<PacingEntry> pacing_;
     void write_pacing_log();
+};
+
+// Host on the real-time back end.
+class SdlHost : public Host {
+public:
+    explicit SdlHost(const HostOptions& options) : Host(options, std::make_unique<SdlBackend>(options)) {}
+    SdlBackend& sdl() { return static_cast<SdlBackend&>(backend()); }
 };
