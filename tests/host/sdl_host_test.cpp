@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_host.h"
+#include "host/sdl/sdl_backend.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -93,7 +93,7 @@ protected:
         host->install_retrace_timer(1);
         host->install_keyboard_handler(1);
         host->set_mode_13h();
-        ASSERT_NE(host->sdl().window(), nullptr);
+        ASSERT_NE(host->sdl().video().window(), nullptr);
     }
 
     void push_key(SDL_Scancode key, bool down, Uint16 mod = KMOD_NONE, bool repeat = false) {
@@ -104,7 +104,7 @@ protected:
         e.key.keysym.scancode = key;
         e.key.keysym.sym = SDL_GetKeyFromScancode(key);
         e.key.keysym.mod = mod;
-        e.key.windowID = SDL_GetWindowID(host->sdl().window());
+        e.key.windowID = SDL_GetWindowID(host->sdl().video().window());
         SDL_PushEvent(&e);
     }
 
@@ -131,18 +131,18 @@ TEST_F(SdlWindow, ShowsTheScreenThroughTheColourTableAt4To3) {
     } sizes[] = {{0, 0}, {900, 480}, {500, 700}};
     for (const auto& size : sizes) {
         if (size.width) {
-            SDL_SetWindowSize(host->sdl().window(), size.width, size.height);
+            SDL_SetWindowSize(host->sdl().video().window(), size.width, size.height);
             for (int i = 0; i < 20; ++i) {
                 host->sdl().poll_events();
                 int w = 0, h = 0;
-                SDL_GetWindowSize(host->sdl().window(), &w, &h);
+                SDL_GetWindowSize(host->sdl().video().window(), &w, &h);
                 if (w == size.width && h == size.height) break;
                 std::this_thread::sleep_for(10ms);
             }
         }
         std::vector<uint8_t> rgb;
         int w = 0, h = 0;
-        ASSERT_TRUE(host->sdl().read_window(rgb, w, h));
+        ASSERT_TRUE(host->sdl().video().read_window(rgb, w, h));
         if (!size.width) {
             EXPECT_EQ(w, 640);
             EXPECT_EQ(h, 480);
@@ -248,7 +248,7 @@ TEST_F(SdlWindow, ClosingTheWindowEndsTheProgramWithCodeZero) {
         if (window_event) {
             e.type = SDL_WINDOWEVENT;
             e.window.event = SDL_WINDOWEVENT_CLOSE;
-            e.window.windowID = SDL_GetWindowID(host->sdl().window());
+            e.window.windowID = SDL_GetWindowID(host->sdl().video().window());
         } else {
             e.type = SDL_QUIT;
         }
@@ -259,7 +259,7 @@ TEST_F(SdlWindow, ClosingTheWindowEndsTheProgramWithCodeZero) {
         } catch (const ProgramExit& end) {
             EXPECT_EQ(end.code, 0);
         }
-        EXPECT_EQ(host->sdl().window(), nullptr);  // the text mode is back
+        EXPECT_EQ(host->sdl().video().window(), nullptr);  // the text mode is back
         if (window_event) {
             host.reset();
             SetUp();
@@ -294,11 +294,11 @@ TEST(SdlScale, TooLargeForTheDisplayFallsBackToTheLargestThatFits) {
     o.scale = 64;
     SdlHost host(o);
     host.set_mode_13h();
-    ASSERT_NE(host.sdl().window(), nullptr);
+    ASSERT_NE(host.sdl().video().window(), nullptr);
     SDL_Rect usable{};
     SDL_GetDisplayUsableBounds(0, &usable);
     int w = 0, h = 0;
-    SDL_GetWindowSize(host.sdl().window(), &w, &h);
+    SDL_GetWindowSize(host.sdl().video().window(), &w, &h);
     EXPECT_LE(w, usable.w);
     EXPECT_LE(h, usable.h);
     EXPECT_EQ(w % 320, 0);
@@ -315,7 +315,7 @@ TEST_P(SdlMusic, PositionFollowsTheHeardSoundAndHoldsSeeksUntilHeard) {
     const HostOptions o = real_time_options(console, GetParam());
     SdlHost host(o);
     const bool device = std::string(GetParam()) == "dummy";
-    EXPECT_EQ(host.sdl().sound_device(), device);
+    EXPECT_EQ(host.sdl().audio().device(), device);
     host.init_sound(0, 1);
     const std::string rate = "dummy, " + std::to_string(MUSIC_SAMPLE_RATE) + " Hz";
     EXPECT_NE(console.str().find(device ? rate : "play silently"), std::string::npos) << console.str();
@@ -347,7 +347,7 @@ TEST(SdlAudioRemoved, TheMusicGoesOnSilentlyAtRealTimePace) {
     std::ostringstream console;
     const HostOptions o = real_time_options(console);
     SdlHost host(o);
-    ASSERT_TRUE(host.sdl().sound_device());
+    ASSERT_TRUE(host.sdl().audio().device());
     host.install_retrace_timer(1);
     host.start_music();
     MusicPosition p = wait_for_position(host, [](MusicPosition q) { return q.row >= 3; });
@@ -362,11 +362,11 @@ TEST(SdlAudioRemoved, TheMusicGoesOnSilentlyAtRealTimePace) {
     e.adevice.which = ours + 1;  // another device: nothing changes
     ASSERT_EQ(SDL_PushEvent(&e), 1);
     host.wait_for_retrace();
-    EXPECT_TRUE(host.sdl().sound_device());
+    EXPECT_TRUE(host.sdl().audio().device());
     e.adevice.which = ours;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
     host.wait_for_retrace();
-    EXPECT_FALSE(host.sdl().sound_device());
+    EXPECT_FALSE(host.sdl().audio().device());
     EXPECT_NE(console.str().find("the sound device is gone, the music goes on silently"), std::string::npos)
         << console.str();
 
@@ -402,7 +402,7 @@ TEST(SdlMusicEnd, TheProgramsEndRampsTheDevicesSoundToSilence) {
     bool device = false;
     {
         SdlHost host(o);
-        device = host.sdl().sound_device();
+        device = host.sdl().audio().device();
         if (device) {
             ASSERT_TRUE(host.load_module(0xFF, MusicPlayer::RATE, "jungle.mod"));
             host.install_retrace_timer(1);
