@@ -13,7 +13,7 @@
 #include "host/png.h"
 #include "host/sanitizer.h"
 #include "host/sdl/keymap.h"
-#include "host/virtual/recorder.h"
+#include "host/scaled_screen.h"
 
 #if DEMO_ASAN
 // The graphics stack unloads its drivers (the software GL's among them) when
