@@ -15,6 +15,9 @@
 #ifndef DEMO_DATA_DIR
 #define DEMO_DATA_DIR ""
 #endif
+#ifndef DEMO_DATA_FOLDER
+#define DEMO_DATA_FOLDER "selva-lumen"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -107,8 +110,8 @@ std::string Host::find_file(const std::string& name, std::string& cause) const {
     dirs.push_back(".");
     if (!options_.exe_dir.empty()) {
         dirs.push_back(options_.exe_dir);
-        // An installed tree moved as a whole: bin/demo beside share/jungle-demo.
-        dirs.push_back((fs::path(options_.exe_dir) / ".." / "share" / "jungle-demo").string());
+        // An installed tree moved as a whole: bin/selva-lumen beside share/selva-lumen.
+        dirs.push_back((fs::path(options_.exe_dir) / ".." / "share" / DEMO_DATA_FOLDER).string());
     }
     if (DEMO_DATA_DIR[0]) dirs.push_back(DEMO_DATA_DIR);
     for (const std::string& dir : dirs) {

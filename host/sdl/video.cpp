@@ -9,7 +9,7 @@
 #include <ostream>
 
 #include "host/png.h"
-#include "host/virtual/recorder.h"
+#include "host/scaled_screen.h"
 
 namespace {
 
