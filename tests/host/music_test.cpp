@@ -11,6 +11,7 @@
 
 #include "app/sequence.h"
 #include "core/audio.h"
+#include "driver/cues.h"
 #include "tests/host/test_module.h"
 #include "tests/support.h"
 
@@ -270,7 +271,7 @@ TEST(MusicPlayer, RequireCuesFindsEverySongThatNeverReachesOrder42) {
             for (int o = 0; o < c.orders; ++o) effects.push_back({o, 30, 0x0D, 0});
         Player p(make_module_with(c.orders, effects));
         ASSERT_TRUE(p.loaded) << c.name;
-        const std::string problem = p.music.require_cues(MUSIC_LAST_CUE_ORDER);
+        const std::string problem = p.music.require_cues(MUSIC_LAST_CUE_ORDER, MUSIC_ROW_CUE);
         if (*c.problem) {
             EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.name << ": " << problem;
             EXPECT_FALSE(p.music.loaded()) << c.name;
