@@ -290,7 +290,6 @@ enum class Hook { X_HOOK, Y_HOOK, Z_OVER_Y, W_OVER_X };
 constexpr std::string_view STRAIGHT_A = "0...4...8...c...", STRAIGHT_B = "g...k...o...s...";
 constexpr std::string_view CHOP_A = "0.2.4..7.9ac..f.", CHOP_B = "g.i.k..n0.2.s.4.";
 constexpr std::string_view CHOP_C = "0.0.4.4.8.ac4.cc", CHOP_D = "g..jk.k.o.q.s.ss";
-constexpr std::string_view HALF_A = "0.......4.......", HALF_B = "0.......4...c.4.";
 
 void groove(Pat& p, int row, int bars, bool chopped) {
     for (int b = 0; b < bars; ++b) {
