@@ -282,6 +282,26 @@ TEST(MusicPlayer, RequireCuesFindsEverySongThatNeverReachesOrder42) {
     }
 }
 
+// The row cue is the caller's: a song whose patterns all break after row 30
+// plays the row a cue of counter 31 waits for, never one of counter 40.
+TEST(MusicPlayer, RequireCuesLooksForTheRowCueItIsGiven) {
+    std::vector<Effect> breaks;
+    for (int o = 0; o <= MUSIC_LAST_CUE_ORDER; ++o) breaks.push_back({o, 30, 0x0D, 0});
+    const std::vector<uint8_t> module = make_module_with(MUSIC_LAST_CUE_ORDER + 1, breaks);
+    const struct {
+        MusicPosition cue;
+        const char* problem;
+    } cases[] = {
+        {{2, 31}, ""},
+        {{5, 40}, "never plays a row from 39 on after order 4"},
+    };
+    for (const auto& c : cases) {
+        Player p(module);
+        ASSERT_TRUE(p.loaded);
+        EXPECT_EQ(p.music.require_cues(MUSIC_LAST_CUE_ORDER, c.cue), c.problem) << c.cue.order << ":" << c.cue.row;
+    }
+}
+
 // Each of these made the show wait forever (the title's waits cannot be
 // skipped); now one line says why and every cue still comes.
 TEST(Show, ModulesThatNeverReachTheCuesEndOnTheSilentClock) {
