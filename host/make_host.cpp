@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "host/host.h"
-#include "host/sdl/sdl_host.h"
+#include "host/sdl/sdl_backend.h"
 #include "host/virtual/recorder.h"
 #include "host/virtual/virtual_host.h"
 
