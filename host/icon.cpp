@@ -16,21 +16,29 @@ struct Point {
     double x, y;
 };
 
-double distance_to_segment(Point p, Point a, Point b) {
+constexpr double squared(double v) { return v * v; }
+
+double squared_distance_to_segment(Point p, Point a, Point b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+    const double ex = p.x - a.x - t * dx, ey = p.y - a.y - t * dy;
+    return ex * ex + ey * ey;
 }
 
 // A stroke along the quadratic curve a-c-b, its half width going from wa to wb.
 bool in_stroke(Point p, Point a, Point c, Point b, double wa, double wb) {
+    // The curve stays inside the triangle of its points.
+    const double w = std::max(wa, wb);
+    if (p.x < std::min({a.x, b.x, c.x}) - w || p.x > std::max({a.x, b.x, c.x}) + w ||
+        p.y < std::min({a.y, b.y, c.y}) - w || p.y > std::max({a.y, b.y, c.y}) + w)
+        return false;
     constexpr int STEPS = 16;
     Point previous = a;
     for (int i = 1; i <= STEPS; ++i) {
         const double t = static_cast<double>(i) / STEPS, u = 1 - t;
         const Point q{u * u * a.x + 2 * u * t * c.x + t * t * b.x, u * u * a.y + 2 * u * t * c.y + t * t * b.y};
-        const double w = wa + (wb - wa) * (t - 0.5 / STEPS);
-        if (distance_to_segment(p, previous, q) <= w) return true;
+        const double r = wa + (wb - wa) * (t - 0.5 / STEPS);
+        if (squared_distance_to_segment(p, previous, q) <= r * r) return true;
         previous = q;
     }
     return false;
@@ -71,7 +79,7 @@ bool in_palm(Point p) {
 Rgb small_icon_sample(Point p) {
     // The sky: violet at the top through rose to gold at the horizon.
     Rgb c = p.y < 0.36 ? mix(SKY_TOP, SKY_MIDDLE, p.y / 0.36) : mix(SKY_MIDDLE, HORIZON, std::min(1.0, (p.y - 0.36) / (HORIZON_Y - 0.36)));
-    if (std::hypot(p.x - 0.70, p.y - 0.48) < 0.22) c = SUN;
+    if (squared(p.x - 0.70) + squared(p.y - 0.48) < squared(0.22)) c = SUN;
     if (p.y > HORIZON_Y) c = mix(MIST, JUNGLE, std::min(1.0, (p.y - HORIZON_Y) / (JUNGLE_Y - HORIZON_Y)));
     if (in_temple(p)) c = TEMPLE;
     // The canopy's edge, a few rounded crowns, and the undergrowth below.
@@ -80,7 +88,7 @@ Rgb small_icon_sample(Point p) {
     if (in_palm(p)) c = PALM;
     constexpr std::array<Point, 4> FIREFLIES = {{{0.48, 0.86}, {0.83, 0.82}, {0.64, 0.94}, {0.92, 0.93}}};
     for (const Point f : FIREFLIES)
-        if (std::hypot(p.x - f.x, p.y - f.y) < 0.022) c = FIREFLY;
+        if (squared(p.x - f.x) + squared(p.y - f.y) < squared(0.022)) c = FIREFLY;
     return c;
 }
 
