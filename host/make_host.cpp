@@ -3,7 +3,7 @@
 
 #include "host/host.h"
 #include "host/sdl/sdl_backend.h"
-#include "host/virtual/recorder.h"
+#include "tools/recorder.h"
 #include "host/virtual/virtual_host.h"
 
 namespace {

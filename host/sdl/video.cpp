@@ -10,7 +10,7 @@
 
 #include "host/icon.h"
 #include "host/png.h"
-#include "host/virtual/recorder.h"
+#include "host/scaled_screen.h"
 
 namespace {
 

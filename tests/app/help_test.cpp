@@ -7,7 +7,7 @@
 
 #include "app/help.h"
 #include "app/segment.h"
-#include "host/virtual/recorder.h"
+#include "tools/recorder.h"
 #include "tests/support.h"
 
 namespace {

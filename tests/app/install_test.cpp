@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <set>
 
-#include "host/virtual/recorder.h"
+#include "tools/recorder.h"
 #include "tests/support.h"
 
 namespace fs = std::filesystem;
