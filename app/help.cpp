@@ -1,14 +1,14 @@
 #include "app/help.h"
 
+#include "app/options.h"
 #include "app/segment.h"
-#include "host/host.h"
 
 #ifndef DEMO_VERSION
 #define DEMO_VERSION "unknown"
 #endif
 
 std::string program_help() {
-    return host_options_help() +
+    return "Usage: demo [options]\n" + options_help() +
            "\n"
            "Keys in the window:\n"
            "  Escape                 skip the running segment (the music moves on with it)\n"
@@ -20,7 +20,7 @@ std::string program_help() {
            segment_names() +
            "\n"
            "\n"
-           "With no display the show is recorded instead (show.mkv beside the program).\n";
+           "With no display, name a recording: demo --record show.mkv (or show.wav).\n";
 }
 
 std::string program_version() { return std::string("demo ") + DEMO_VERSION + "\n"; }

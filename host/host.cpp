@@ -12,6 +12,7 @@
 #include "core/timing.h"
 #include "host/cp437.h"
 #include "host/png.h"
+#include "host/stop_signal.h"
 
 #ifndef DEMO_DATA_DIR
 #define DEMO_DATA_DIR ""
@@ -142,6 +143,7 @@ uint8_t* Host::load_file(const char* name, uint32_t* size) {
 
 uint32_t Host::wait_for_retrace() {
     next_retrace();
+    if (const int signal = stop_signal()) exit_program(128 + signal);
     if (!timer_installed_) {
         returned_count_ = retrace_count_;
         return 1;
@@ -152,7 +154,10 @@ uint32_t Host::wait_for_retrace() {
     return static_cast<uint32_t>(std::max<uint64_t>(ticks, 1));
 }
 
-void Host::idle() { idle_step(); }
+void Host::idle() {
+    idle_step();
+    if (const int signal = stop_signal()) exit_program(128 + signal);
+}
 
 void Host::replay_music(std::span<const MusicStep> steps) {
     // Bounded: an order the song never reaches would wait for ever.

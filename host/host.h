@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,19 +37,6 @@ struct MusicStep {
     } kind;
     int value;
 };
-
-// Parses the host options; returns false (and fills error) on bad input.
-// `help` is set when --help was given, `version` when --version was.
-bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error, bool& help);
-bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error, bool& help,
-                        bool& version);
-std::string host_options_help();
-// Checks that the outputs asked for can be written (the --frames folder is
-// made and takes a file, the --trace file opens); false with the reason.
-bool check_host_outputs(const HostOptions& options, std::string& error);
-
-// The folder of the running executable (for the data lookup), "" if unknown.
-std::string executable_dir(const char* argv0);
 
 class Host {
 public:
@@ -171,6 +159,11 @@ private:
     bool exiting_ = false;
 };
 
-// Makes the back end the options ask for: the virtual one with --fast or
-// --record, or when there is no display; the real-time one otherwise.
+// No window can be opened; what() says why.
+struct NoDisplay : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Makes the back end the options ask for: the virtual one with --fast, the
+// real-time one otherwise (NoDisplay when there is no display to show it).
 std::unique_ptr<Host> make_host(const HostOptions& options);

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "app/show_length.h"
 #include "tools/recorder.h"
 #include "tests/support.h"
 
@@ -91,6 +92,10 @@ TEST_P(SegmentTest, ShowsTheFramesOfTheWholeShow) {
     const uint64_t show_length = show_end - show_begin;
     const uint64_t length = end - begin;
     EXPECT_EQ(show_length, length);
+    // The recorder's progress knows these lengths.
+    ASSERT_FALSE(alone.trace.empty());
+    EXPECT_EQ(alone.trace.back().retrace, show_retraces(segment.name));
+    EXPECT_EQ(show_->trace.back().retrace, show_retraces(""));
 
     // Pass p shows its picture at retrace begin + p + 1.
     const uint64_t first = GetParam() == 0 ? 1 : 3;
