@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     }
     HostOptions& options = line.host;
     options.exe_dir = executable_dir(argv[0]);
+    options.memory_needed = SHOW_MEMORY_BYTES;
     // Checked before anything is made: a recording first, then the range of
     // --frames, then the folders and files (which makes the --frames folder).
     const uint64_t length = show_retraces(options.segment);

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -147,6 +148,8 @@ private:
     // `cause` then names what was found instead, if anything.
     std::string find_file(const std::string& name, std::string& cause) const;
     void write_frame_png(uint64_t retrace);
+    // Why a block of `size` bytes was refused, for a Cause: line.
+    std::string shortage_cause(uint32_t size) const;
 
     AllocationStack stack_;
     std::vector<uint8_t> screen_;
@@ -157,6 +160,7 @@ private:
     size_t next_key_event_ = 0;
     std::FILE* trace_ = nullptr;
     bool exiting_ = false;
+    std::optional<uint32_t> failed_request_;  // the last block request, when it failed
 };
 
 // No window can be opened; what() says why.

@@ -114,6 +114,24 @@ TEST_P(SegmentTest, ShowsTheFramesOfTheWholeShow) {
     EXPECT_EQ(effects, 1u);
 }
 
+// What the message for a memory shortage says the show needs.
+TEST(ShowMemory, IsTheMostTheWholeShowHolds) {
+    const ShowRun show = run_show("show-memory", nullptr);
+    uint64_t held = 0, peak = 0;
+    std::vector<uint64_t> blocks;
+    for (const TraceLine& line : show.trace) {
+        if (line.event.rfind("alloc ", 0) == 0 && line.event.ends_with(" ok")) {
+            blocks.push_back(AllocationStack::rounded(std::stoull(line.event.substr(6))));
+            held += blocks.back();
+            peak = std::max(peak, held);
+        } else if (line.event == "free" && !blocks.empty()) {
+            held -= blocks.back();
+            blocks.pop_back();
+        }
+    }
+    EXPECT_EQ(peak, SHOW_MEMORY_BYTES);
+}
+
 INSTANTIATE_TEST_SUITE_P(EverySegment, SegmentTest, ::testing::Range<size_t>(0, show_segments().size()),
                          [](const ::testing::TestParamInfo<size_t>& param) {
                              return std::string(show_segments()[param.param].name);
