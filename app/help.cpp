@@ -6,9 +6,12 @@
 #ifndef DEMO_VERSION
 #define DEMO_VERSION "unknown"
 #endif
+#ifndef DEMO_PROGRAM_NAME
+#define DEMO_PROGRAM_NAME "selva-lumen"
+#endif
 
 std::string program_help() {
-    return "Usage: demo [options]\n" + options_help() +
+    return "Usage: " DEMO_PROGRAM_NAME " [options]\n" + options_help() +
            "\n"
            "Keys in the window:\n"
            "  Escape                 skip the running segment (the music moves on with it)\n"
@@ -20,7 +23,9 @@ std::string program_help() {
            segment_names() +
            "\n"
            "\n"
-           "With no display, name a recording: demo --record show.mkv (or show.wav).\n";
+           "With no display, name a recording: " DEMO_PROGRAM_NAME " --record show.mkv (or show.wav).\n";
 }
 
-std::string program_version() { return std::string("demo ") + DEMO_VERSION + "\n"; }
+std::string program_version() { return std::string(DEMO_PROGRAM_NAME " ") + DEMO_VERSION + "\n"; }
+
+std::string program_name() { return DEMO_PROGRAM_NAME; }

@@ -1,4 +1,4 @@
-// The demo: parses the host options, picks the back end, runs the show (or
+// The program: parses the host options, picks the back end, runs the show (or
 // one segment of it).
 #include <iostream>
 
@@ -21,7 +21,7 @@ std::string frames_range(const HostOptions& o) {
 // said, not passed over.
 bool frames_range_reached(const HostOptions& o, uint64_t last_retrace, bool ran) {
     if (o.frames_dir.empty() || o.frames_first <= last_retrace) return true;
-    std::cerr << "demo: --frames " << frames_range(o) << ": the show "
+    std::cerr << program_name() << ": --frames " << frames_range(o) << ": the show "
               << (ran ? "ended at retrace " : "ends at retrace ") << last_retrace
               << (ran ? ", before the range: no frame was written\n" : ", before the range: no frame would be written\n");
     return false;
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     CommandLine line;
     std::string error;
     if (!parse_command_line(argc, argv, line, error)) {
-        std::cerr << "demo: " << error << "\n";
+        std::cerr << program_name() << ": " << error << "\n";
         return 2;
     }
     if (line.help) {
@@ -51,12 +51,12 @@ int main(int argc, char** argv) {
     // --frames, then the folders and files (which makes the --frames folder).
     const uint64_t length = show_retraces(options.segment);
     if (!options.record_file.empty() && !check_recording(options, recorder_settings(options), error)) {
-        std::cerr << "demo: " << error << "\n";
+        std::cerr << program_name() << ": " << error << "\n";
         return 2;
     }
     if (options.key_events.empty() && !frames_range_reached(options, length, false)) return 2;
     if (!check_host_paths(options, error)) {
-        std::cerr << "demo: " << error << "\n";
+        std::cerr << program_name() << ": " << error << "\n";
         return 2;
     }
     const Segment* segment = options.segment.empty() ? nullptr : find_segment(options.segment);
@@ -69,14 +69,15 @@ int main(int argc, char** argv) {
         if (code == 0 && !frames_range_reached(options, host->retrace_count(), true)) return 2;
         return code;
     } catch (const NoDisplay& e) {
-        std::cerr << "demo: " << e.what() << ".\n"
-                  << "To record the show instead, name the file: demo --record show.mkv (or show.wav for the sound)\n";
+        std::cerr << program_name() << ": " << e.what() << ".\n"
+                  << "To record the show instead, name the file: " << program_name()
+                  << " --record show.mkv (or show.wav for the sound)\n";
         return 2;
     } catch (const RecordingFailed& e) {
-        std::cerr << "demo: recording failed: " << e.what() << "\n";
+        std::cerr << program_name() << ": recording failed: " << e.what() << "\n";
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << "demo: " << e.what() << "\n";
+        std::cerr << program_name() << ": " << e.what() << "\n";
         return 1;
     }
 }

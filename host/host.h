@@ -1,13 +1,13 @@
 // The platform layer: the extender's services by their own names, the
 // allocation stack, the VGA screen and colour table, the keyboard state and
-// the music. The system's code sees only this interface.
+// the music, on one back end (host/backend.h). The system's code sees only
+// this interface.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -15,12 +15,9 @@
 #include <vector>
 
 #include "host/allocation_stack.h"
+#include "host/backend.h"
 #include "host/host_options.h"
-#include "host/music.h"
-
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 200;
-constexpr int SCREEN_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
+#include "host/music_stream.h"
 
 // Thrown to end the program; caught in main (or a test) after the host has
 // cleaned up, so every end unwinds.
@@ -28,20 +25,11 @@ struct ProgramExit {
     int code;
 };
 
-// One way the show moves the music on, as replay_music follows it.
-struct MusicStep {
-    enum Kind : uint8_t {
-        Wait,    // `value` retraces pass
-        PlayTo,  // until order `value`, tested after every retrace (an effect's cue)
-        PollTo,  // until order `value` or later, polled every millisecond (the title's waits)
-        Seek,    // seek_music(`value`, 0)
-    } kind;
-    int value;
-};
 
 class Host {
 public:
-    explicit Host(const HostOptions& options);
+    // Host on `backend`, which it starts at once and owns.
+    Host(const HostOptions& options, std::unique_ptr<Backend> backend);
     virtual ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -89,7 +77,7 @@ public:
     // The DAC port sequence: index to 0x3C8, then count × (r, g, b) to 0x3C9.
     void write_dac(uint8_t first, const uint8_t* rgb, int count);
     const uint8_t* dac() const { return dac_; }
-    static uint8_t dac_to_8bit(uint8_t c) { return static_cast<uint8_t>((c << 2) | (c >> 4)); }
+    static uint8_t dac_to_8bit(uint8_t c) { return ::dac_to_8bit(c); }
 
     // --- keyboard, written by the handler ---
     uint8_t last_key = 0;
@@ -102,48 +90,23 @@ public:
     const AllocationStack& allocation_stack() const { return stack_; }
     std::ostream& console() { return *console_; }
 
-protected:
-    // Back-end hooks.
-    // Advance to the next retrace (calling on_retrace for every retrace that
-    // passes, the last being the one waited for) and show the screen.
-    virtual void next_retrace() = 0;
-    virtual void idle_step() = 0;
-    // The position the effects see now.
-    virtual MusicPosition heard_position() = 0;
-    // One line about the sound device found.
-    virtual std::string detect_sound() = 0;
-    virtual void on_start_music() {}
-    // After a seek was requested, with music_mutex_ held.
-    virtual void on_seek_music() {}
-    // After replay_music, with music_mutex_ held: the next tick is due
-    // `samples` after the next retrace (before it when negative).
-    virtual void on_music_replayed(int64_t samples) { (void)samples; }
-    virtual void open_screen() {}
-    virtual void close_screen() {}
+    // The back end Host runs on, and the music as it plays it (for tools
+    // and tests that watch them; the system uses the services above).
+    Backend& backend() { return *backend_; }
+    MusicStream& music() { return music_; }
 
-    // Called by the back end when a retrace happens: counts it, delivers the
-    // scripted keys due and writes the requested frame.
+private:
+    class Link;
+
+    // A retrace happened: counts it, delivers the scripted keys due and
+    // writes the requested frame.
     void on_retrace();
     // A key event from the keyboard (scripted or real).
     void key_event(uint8_t code);
     // Stops the music as the program ends: what is still heard ramps to
-    // silence (MusicPlayer::stop) before the output ends.
-    virtual void end_music();
-    // Ends the back end's output (recording) before the program ends.
-    virtual void finish() {}
-
+    // silence before the output ends.
+    void end_music();
     void trace(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-
-    HostOptions options_;
-    std::ostream* console_;
-    MusicPlayer music_;
-    std::mutex music_mutex_;  // the real back end renders on the audio thread
-    bool timer_installed_ = false;
-    bool keyboard_installed_ = false;
-    bool music_started_ = false;
-    std::string module_name_;
-
-private:
     // The first regular file of that name along the data lookup, "" if none;
     // `cause` then names what was found instead, if anything.
     std::string find_file(const std::string& name, std::string& cause) const;
@@ -151,15 +114,24 @@ private:
     // Why a block of `size` bytes was refused, for a Cause: line.
     std::string shortage_cause(uint32_t size) const;
 
+    HostOptions options_;
+    std::ostream* console_;
+    MusicStream music_;
+    bool timer_installed_ = false;
+    bool keyboard_installed_ = false;
+    std::string module_name_;
     AllocationStack stack_;
     std::vector<uint8_t> screen_;
-    uint8_t dac_[768] = {};
+    uint8_t dac_[DAC_BYTES] = {};
     uint64_t retrace_count_ = 0;
     uint64_t returned_count_ = 0;
     uint64_t retrace_credit_ = 0;
     size_t next_key_event_ = 0;
     std::FILE* trace_ = nullptr;
     bool exiting_ = false;
+    // Last: the back end goes first, while what it calls back into still exists.
+    std::unique_ptr<Link> link_;
+    std::unique_ptr<Backend> backend_;
     std::optional<uint32_t> failed_request_;  // the last block request, when it failed
 };
 

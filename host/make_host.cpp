@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "host/host.h"
-#include "host/sdl/sdl_host.h"
+#include "host/sdl/sdl_backend.h"
 #include "host/virtual/virtual_host.h"
 
 namespace {

@@ -29,8 +29,16 @@ std::string quoted(const std::string& s) {
 
 // Runs the program in `dir` with `args` (and `env`, "NAME=value" or "-u NAME").
 Run run_in(const std::string& dir, const std::vector<std::string>& args, const std::string& env = "") {
-    std::string cmd = "cd " + quoted(dir) + " && env " + env + " " + quoted(DEMO_EXECUTABLE);
-    for (const std::string& a : args) cmd += " " + quoted(a);
+    std::string cmd = "cd ";
+    cmd += quoted(dir);
+    cmd += " && env ";
+    cmd += env;
+    cmd += ' ';
+    cmd += quoted(DEMO_EXECUTABLE);
+    for (const std::string& a : args) {
+        cmd += ' ';
+        cmd += quoted(a);
+    }
     cmd += " > ../stdout.txt 2> ../stderr.txt";
     const int status = std::system(cmd.c_str());
     const std::string parent = fs::path(dir).parent_path().string();
@@ -140,7 +148,7 @@ TEST(Options, OptionsThatNeedOrExcludeAnotherAreRefused) {
 
 TEST(Options, WithoutADisplayTheProgramSaysHowToRecord) {
     expect_refused({{}, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"}, "-u DISPLAY -u WAYLAND_DISPLAY", 2);
-    expect_refused({{}, "To record the show instead, name the file: demo --record show.mkv"},
+    expect_refused({{}, "To record the show instead, name the file: selva-lumen --record show.mkv"},
                    "-u DISPLAY -u WAYLAND_DISPLAY", 2);
 }
 
