@@ -29,7 +29,7 @@ mergeInto(LibraryManager.library, {
     var keys = Module['web'].keys;
     return keys.length ? keys.shift() : -1;
   },
-  web_retrace: function(count, ptr) {
-    Module['web'].retrace(count, ptr ? new Uint8ClampedArray(HEAPU8.buffer, ptr, 320 * 200 * 4) : null);
+  web_retrace: function(count, due, ptr) {
+    Module['web'].retrace(count, due, ptr ? new Uint8ClampedArray(HEAPU8.buffer, ptr, 320 * 200 * 4) : null);
   },
 });

@@ -21,8 +21,9 @@ int web_audio_cushion();
 void web_audio_push(const int16_t* stereo, int frames);
 // The next key event as a raw set-1 code, -1 when none is waiting.
 int web_next_key();
-// Retrace `count` happened; `rgba` is the new picture, or null when unchanged.
-void web_retrace(double count, const uint32_t* rgba);
+// Retrace `count` happened, due at `due_ms` of the page's clock; `rgba` is
+// the new picture, or null when unchanged.
+void web_retrace(double count, double due_ms, const uint32_t* rgba);
 }
 
 namespace {
@@ -106,7 +107,7 @@ void WebHost::show() {
         }
         for (int i = 0; i < SCREEN_BYTES; ++i) rgba_[i] = colour[shown_screen_[i]];
     }
-    web_retrace(static_cast<double>(retrace_count()), changed ? rgba_ : nullptr);
+    web_retrace(static_cast<double>(retrace_count()), start_ms_ + retrace_time(retraces_), changed ? rgba_ : nullptr);
 }
 
 // --- sound ---

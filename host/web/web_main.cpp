@@ -1,15 +1,22 @@
 // The web build's entry. In the page: the show on the web back end, its
 // trace lines sent to the page (which follows the show by them). Under node:
-// the host options as the native program takes them, on the virtual clock.
+// the host options as the native program takes them, on the virtual clock,
+// and --sound FILE for the sound as raw samples (recording needs processes,
+// which wasm has not). Built natively too, for the exactness test's sound.
 // Under Asyncify main's return value never reaches the caller, so the end is
 // told to the page (Module.onShowEnd) before returning.
+#include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "app/help.h"
 #include "app/segment.h"
 #include "app/sequence.h"
 #include "host/host.h"
 #include "host/virtual/virtual_host.h"
+#include "host/web/sound_file.h"
+
+#ifdef __EMSCRIPTEN__
 #include "host/web/web_host.h"
 
 extern "C" {
@@ -17,15 +24,28 @@ extern "C" {
 int web_is_page();
 void web_show_end(int code);
 }
+#else
+namespace {
+int web_is_page() { return 0; }
+void web_show_end(int) {}
+}  // namespace
+#endif
 
 namespace {
 
 int run(int argc, char** argv) {
+    // --sound FILE is this entry's own; the rest are the host options.
+    std::string sound_file;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--sound") == 0 && i + 1 < argc) sound_file = argv[++i];
+        else args.push_back(argv[i]);
+    }
     HostOptions options;
     std::string error;
     bool help = false;
     bool version = false;
-    if (!parse_host_options(argc, argv, options, error, help, version)) {
+    if (!parse_host_options(static_cast<int>(args.size()), args.data(), options, error, help, version)) {
         std::cerr << "selva-lumen: " << error << "\n" << program_help();
         return 2;
     }
@@ -35,7 +55,7 @@ int run(int argc, char** argv) {
     }
     const bool page = web_is_page() != 0;
     if (!options.record_file.empty()) {
-        std::cerr << "selva-lumen: --record is not available in the web build\n";
+        std::cerr << "selva-lumen: --record is not available in the web build (use --sound FILE)\n";
         return 2;
     }
     // The page reads the trace device line by line.
@@ -55,8 +75,14 @@ int run(int argc, char** argv) {
     }
     try {
         std::unique_ptr<Host> host;
-        if (page && !options.fast) host = std::make_unique<WebHost>(options);
-        else host = std::make_unique<VirtualHost>(options);
+#ifdef __EMSCRIPTEN__
+        if (page && !options.fast && sound_file.empty()) host = std::make_unique<WebHost>(options);
+#endif
+        if (!host) {
+            std::unique_ptr<ShowSink> sink;
+            if (!sound_file.empty()) sink = std::make_unique<SoundFile>(sound_file);
+            host = std::make_unique<VirtualHost>(options, std::move(sink));
+        }
         return segment ? run_segment(*host, *segment, options) : run_demo(*host, show_sequence());
     } catch (const std::exception& e) {
         std::cerr << "selva-lumen: " << e.what() << "\n";
