@@ -13,6 +13,7 @@ if (typeof window !== 'undefined') {
           tty.output.push(val);
         }
       },
+      flush: function(tty) {},
       fsync: function(tty) {}
     });
     FS.mkdev('/dev/web-trace', dev);

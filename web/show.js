@@ -41,7 +41,8 @@
   // What scripts read.
   const status = window.selvaLumen = {
     state: 'poster', effect: '', retrace: 0, exitCode: null, messages: [],
-    underruns: 0, maxLateMs: 0, lateRetraces: 0, heardFrames: 0, sound: false,
+    underruns: 0, maxLateMs: 0, lateRetraces: 0, droppedRetraces: 0, playedFrames: 0, peak: 0, sound: false,
+    posterMs: null,
     sourceCanvas: source, start: () => start(),
   };
   function announce(change) {
@@ -72,7 +73,12 @@
   document.addEventListener('fullscreenchange', layout);
 
   const poster = new Image();
-  poster.onload = () => { sourceCtx.drawImage(poster, 0, 0); layout(); };
+  poster.onload = () => {
+    sourceCtx.drawImage(poster, 0, 0);
+    layout();
+    status.posterMs = performance.now();
+    announce('poster');
+  };
   poster.src = 'poster.png';
   layout();
 
@@ -99,6 +105,8 @@
       soundNode.connect(audioCtx.destination);
       soundNode.port.onmessage = (e) => {
         played = e.data.played; playedAt = e.data.time; quantum = e.data.quantum; status.underruns = e.data.underruns;
+        status.playedFrames = played;
+        if (e.data.peak > status.peak) status.peak = e.data.peak;
       };
     } catch (e) {
       status.messages.push('no sound: ' + e);
@@ -117,9 +125,16 @@
   let running = null;
   let lastCount = 0;
   let keys = [];
+  // Timers set from timer callbacks are held to 4 ms once nested five deep;
+  // each wait sets its timer from a message instead, so it keeps its 1 ms.
   const channel = new MessageChannel();
-  let wakeNow = null;
-  channel.port1.onmessage = () => { const w = wakeNow; wakeNow = null; if (w) w(); };
+  let pending = null;
+  channel.port1.onmessage = () => {
+    const p = pending;
+    pending = null;
+    if (p.ms >= 1) setTimeout(p.wake, p.ms);
+    else p.wake();
+  };
 
   async function start() {
     if (running || !wasmModule) return;
@@ -127,7 +142,7 @@
     intro.hidden = true;
     endPanel.hidden = true;
     Object.assign(status, { state: 'loading', effect: '', retrace: 0, exitCode: null, messages: [],
-      underruns: 0, maxLateMs: 0, lateRetraces: 0, droppedRetraces: 0 });
+      underruns: 0, maxLateMs: 0, lateRetraces: 0, droppedRetraces: 0, playedFrames: 0, peak: 0, lateList: [] });
     announce('state');
     await openSound();
     if (audioCtx) await audioCtx.resume().catch(() => {});
@@ -138,8 +153,8 @@
       audio: !!soundNode,
       keys,
       wait(ms, wake) {
-        if (ms >= 1) setTimeout(wake, Math.ceil(ms));
-        else { wakeNow = wake; channel.port2.postMessage(0); }
+        pending = { ms: ms >= 1 ? Math.ceil(ms) : 0, wake };
+        channel.port2.postMessage(0);
       },
       heard,
       cushion: () => (document.hidden ? HIDDEN_CUSHION : CUSHION),
@@ -150,7 +165,7 @@
         lastCount = count;
         status.retrace = count;
         if (late > status.maxLateMs) status.maxLateMs = late;
-        if (late > 5) ++status.lateRetraces;
+        if (late > 5) { ++status.lateRetraces; if (status.lateList.length < 32) status.lateList.push([count, +late.toFixed(1)]); }
         if (rgba) { frame.data.set(rgba); sourceCtx.putImageData(frame, 0, 0); draw(); }
       },
     };

@@ -19,6 +19,7 @@ class SelvaLumenSound extends AudioWorkletProcessor {
     this.started = false;
     this.ended = false;
     this.quanta = 0;
+    this.peak = 0;
   }
   process(inputs, outputs) {
     const left = outputs[0][0];
@@ -30,8 +31,11 @@ class SelvaLumenSound extends AudioWorkletProcessor {
       const frames = b.length >> 1;
       const take = Math.min(n - i, frames - this.offset);
       for (let j = 0, k = 2 * this.offset; j < take; ++j, k += 2) {
-        left[i + j] = b[k] / 32768;
-        right[i + j] = b[k + 1] / 32768;
+        const l = b[k], r = b[k + 1];
+        left[i + j] = l / 32768;
+        right[i + j] = r / 32768;
+        const m = l > r ? (l > -r ? l : -r) : (r > -l ? r : -l);
+        if (m > this.peak) this.peak = m;
       }
       i += take;
       this.offset += take;
@@ -44,8 +48,10 @@ class SelvaLumenSound extends AudioWorkletProcessor {
       // Ran dry while the show still plays.
       if (this.started && !this.ended) ++this.underruns;
     }
-    if ((++this.quanta & 3) === 0 || i < n)
-      this.port.postMessage({ played: this.played, time: currentTime, quantum: n, underruns: this.underruns });
+    if ((++this.quanta & 3) === 0 || i < n) {
+      this.port.postMessage({ played: this.played, time: currentTime, quantum: n, underruns: this.underruns, peak: this.peak });
+      this.peak = 0;
+    }
     return true;
   }
 }
