@@ -6,6 +6,9 @@
 #ifndef DEMO_VERSION
 #define DEMO_VERSION "unknown"
 #endif
+#ifndef DEMO_PROGRAM_NAME
+#define DEMO_PROGRAM_NAME "selva-lumen"
+#endif
 
 std::string program_help() {
     return host_options_help() +
@@ -23,4 +26,4 @@ std::string program_help() {
            "With no display the show is recorded instead (show.mkv beside the program).\n";
 }
 
-std::string program_version() { return std::string("demo ") + DEMO_VERSION + "\n"; }
+std::string program_version() { return std::string(DEMO_PROGRAM_NAME " ") + DEMO_VERSION + "\n"; }

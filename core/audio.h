@@ -1,7 +1,19 @@
-// The music's mixing rate, as start-up asks the player for it.
+// The music's mixing rate, as start-up asks the player for it, and the
+// position the music reports.
 #pragma once
+
+#include <cstdint>
 
 constexpr int MUSIC_SAMPLE_RATE = 44000;
 
+// Stereo frames in one tick of the music at most (the slowest tempo, 32 BPM,
+// takes 3,437 at this rate).
+constexpr int MUSIC_MAX_TICK_FRAMES = 4096;
+
 // The show waits for every order from 0 to this one, in sequence.
 constexpr int MUSIC_LAST_CUE_ORDER = 42;
+
+struct MusicPosition {
+    int8_t order;  // song position, compared as a signed byte
+    int16_t row;   // row counter: n + 1 while row n plays
+};

@@ -9,21 +9,48 @@
 #include <fstream>
 #include <iostream>
 
-#include "core/timing.h"
 #include "host/cp437.h"
 #include "host/png.h"
 
 #ifndef DEMO_DATA_DIR
 #define DEMO_DATA_DIR ""
 #endif
+#ifndef DEMO_DATA_FOLDER
+#define DEMO_DATA_FOLDER "selva-lumen"
+#endif
 
 namespace fs = std::filesystem;
 
-Host::Host(const HostOptions& options)
+// What the back end may call: the clock's retraces, keys, the window's close,
+// the picture and the music's sound.
+class Host::Link final : public BackendHost {
+public:
+    explicit Link(Host& host) : host_(host) {}
+    void retrace() override { host_.on_retrace(); }
+    uint64_t retrace_count() const override { return host_.retrace_count_; }
+    const uint8_t* screen() const override { return host_.screen_.data(); }
+    const uint8_t* dac() const override { return host_.dac_; }
+    void key(uint8_t code) override { host_.key_event(code); }
+    [[noreturn]] void close() override { host_.exit_program(0); }
+    int render_music_tick(int16_t* out) override { return host_.music_.render_tick(out); }
+    uint64_t pull_music(int16_t* out, int frames) override { return host_.music_.pull(out, frames); }
+    uint64_t music_pulled() override { return host_.music_.pulled(); }
+    MusicPosition music_position() override { return host_.music_.position(); }
+    MusicPosition music_heard_at(uint64_t sample) override { return host_.music_.heard_at(sample); }
+    bool music_playing() override { return host_.music_.started(); }
+    std::ostream& console() override { return host_.console(); }
+
+private:
+    Host& host_;
+};
+
+Host::Host(const HostOptions& options, std::unique_ptr<Backend> backend)
     : options_(options),
       console_(options.console ? options.console : &std::cout),
       stack_(options.memory, options.fail_alloc),
-      screen_(SCREEN_BYTES, 0) {
+      screen_(SCREEN_BYTES, 0),
+      link_(std::make_unique<Link>(*this)),
+      backend_(std::move(backend)) {
     std::stable_sort(options_.key_events.begin(), options_.key_events.end(),
                      [](const KeyEvent& a, const KeyEvent& b) { return a.retrace < b.retrace; });
     if (!options_.trace_file.empty()) trace_ = std::fopen(options_.trace_file.c_str(), "w");
@@ -31,6 +58,8 @@ Host::Host(const HostOptions& options)
         std::error_code ec;
         fs::create_directories(options_.frames_dir, ec);
     }
+    backend_->start(*link_);
+    music_.set_audible(backend_->music_heard());
 }
 
 Host::~Host() {
@@ -48,7 +77,7 @@ void Host::trace(const char* fmt, ...) {
 }
 
 void Host::quit_with_message(const char* message) {
-    close_screen();
+    backend_->close_screen();
     *console_ << cp437_to_utf8(message) << std::flush;
     exit_program(1);
 }
@@ -57,8 +86,8 @@ void Host::exit_program(int code) {
     if (!exiting_) {
         exiting_ = true;
         end_music();
-        finish();
-        close_screen();
+        backend_->stop();
+        backend_->close_screen();
         trace("exit %d", code);
         if (trace_) std::fflush(trace_);
     }
@@ -66,9 +95,9 @@ void Host::exit_program(int code) {
 }
 
 void Host::end_music() {
-    std::lock_guard<std::mutex> lock(music_mutex_);
-    music_.stop();
-    music_started_ = false;
+    const uint64_t ramp_end = music_.stop();
+    if (music_.started()) backend_->finish_music(ramp_end);
+    music_.end();
 }
 
 void Host::install_retrace_timer(int) { timer_installed_ = true; }
@@ -81,8 +110,8 @@ std::string Host::find_file(const std::string& name, std::string& cause) const {
     dirs.push_back(".");
     if (!options_.exe_dir.empty()) {
         dirs.push_back(options_.exe_dir);
-        // An installed tree moved as a whole: bin/demo beside share/jungle-demo.
-        dirs.push_back((fs::path(options_.exe_dir) / ".." / "share" / "jungle-demo").string());
+        // An installed tree moved as a whole: bin/selva-lumen beside share/selva-lumen.
+        dirs.push_back((fs::path(options_.exe_dir) / ".." / "share" / DEMO_DATA_FOLDER).string());
     }
     if (DEMO_DATA_DIR[0]) dirs.push_back(DEMO_DATA_DIR);
     for (const std::string& dir : dirs) {
@@ -129,7 +158,7 @@ uint8_t* Host::load_file(const char* name, uint32_t* size) {
     if (!data) {
         std::string upper = name;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        close_screen();
+        backend_->close_screen();
         // The first line as the extender printed it; the second says why.
         *console_ << "File Not Found : " << upper << "\n";
         if (!cause.empty()) *console_ << "Cause: " << cause << "\n";
@@ -141,7 +170,9 @@ uint8_t* Host::load_file(const char* name, uint32_t* size) {
 }
 
 uint32_t Host::wait_for_retrace() {
-    next_retrace();
+    backend_->wait_retrace();
+    backend_->present(screen_.data(), dac_);
+    backend_->poll_events();
     if (!timer_installed_) {
         returned_count_ = retrace_count_;
         return 1;
@@ -152,65 +183,27 @@ uint32_t Host::wait_for_retrace() {
     return static_cast<uint32_t>(std::max<uint64_t>(ticks, 1));
 }
 
-void Host::idle() { idle_step(); }
-
-void Host::replay_music(std::span<const MusicStep> steps) {
-    // Bounded: an order the song never reaches would wait for ever.
-    constexpr uint64_t MAX_RETRACES = 3600 * RETRACE_RATE_NUMERATOR / RETRACE_RATE_DENOMINATOR;
-    constexpr uint64_t SAMPLES_PER_POLL = MusicPlayer::RATE / 1000;
-    std::vector<int16_t> unheard(2 * MusicPlayer::MAX_TICK_FRAMES);
-    std::lock_guard<std::mutex> lock(music_mutex_);
-    if (!music_started_) return;
-    // The show's clock as the virtual back end keeps it: every tick that
-    // has begun by the sample is rendered.
-    uint64_t now = 0, next_tick = 0, retraces = 0;
-    auto advance_to = [&](uint64_t sample) {
-        while (next_tick <= sample) {
-            const int frames = music_.render_tick(unheard.data());
-            if (frames <= 0) {
-                next_tick = sample + 1;
-                break;
-            }
-            next_tick += static_cast<uint64_t>(frames);
-        }
-        now = sample;
-    };
-    auto next_retrace = [&] { advance_to(retrace_sample(++retraces)); };
-    music_.start();
-    advance_to(0);
-    for (const MusicStep& step : steps) {
-        const uint64_t limit = retraces + MAX_RETRACES;
-        switch (step.kind) {
-            case MusicStep::Wait:
-                for (int i = 0; i < step.value; ++i) next_retrace();
-                break;
-            case MusicStep::PlayTo:
-                do next_retrace();
-                while (music_.position().order != step.value && retraces < limit);
-                break;
-            case MusicStep::PollTo:
-                while (music_.position().order < step.value && retraces < limit) {
-                    advance_to(now + SAMPLES_PER_POLL);
-                    while (retrace_sample(retraces + 1) <= now) ++retraces;
-                }
-                break;
-            case MusicStep::Seek:
-                music_.seek(step.value);
-                break;
-        }
-    }
-    on_music_replayed(static_cast<int64_t>(next_tick) - static_cast<int64_t>(retrace_sample(retraces + 1)));
+void Host::idle() {
+    const uint64_t before = retrace_count_;
+    backend_->idle();
+    if (retrace_count_ != before) backend_->present(screen_.data(), dac_);
+    backend_->poll_events();
 }
 
-void Host::init_sound(int, int) { *console_ << detect_sound() << "\n" << std::flush; }
+void Host::replay_music(std::span<const MusicStep> steps) {
+    if (!music_.started()) return;
+    backend_->music_replayed(music_.replay(steps));
+}
+
+void Host::init_sound(int, int) { *console_ << backend_->sound_description() << "\n" << std::flush; }
 
 bool Host::load_module(int, int, const char* name) {
     uint32_t size = 0;
     const uint8_t* data = load_file(name, &size);
-    std::lock_guard<std::mutex> lock(music_mutex_);
+    std::string error;
     // The show goes on either way; one line says why it is silent.
-    if (!music_.load(data, size)) {
-        *console_ << "Music: " << name << " cannot be played (" << music_.load_error()
+    if (!music_.load(data, size, error)) {
+        *console_ << "Music: " << name << " cannot be played (" << error
                   << "): the show goes on without music.\n" << std::flush;
         return false;
     }
@@ -219,7 +212,6 @@ bool Host::load_module(int, int, const char* name) {
 }
 
 bool Host::require_music_cues(int last_order) {
-    std::lock_guard<std::mutex> lock(music_mutex_);
     const std::string problem = music_.require_cues(last_order);
     if (problem.empty()) return music_.loaded();
     *console_ << "Music: " << module_name_ << " " << problem
@@ -229,27 +221,20 @@ bool Host::require_music_cues(int last_order) {
 
 void Host::start_music() {
     trace("start_music");
-    {
-        std::lock_guard<std::mutex> lock(music_mutex_);
-        music_.start();
-        music_started_ = true;
-    }
-    on_start_music();
+    music_.start();
+    backend_->music_started();
 }
 
 void Host::set_music_volume(int volume) {
     trace("volume %d", volume);
-    std::lock_guard<std::mutex> lock(music_mutex_);
     music_.set_volume(volume);
 }
 
-MusicPosition Host::get_music_position() { return heard_position(); }
+MusicPosition Host::get_music_position() { return backend_->heard_position(); }
 
 void Host::seek_music(int order, int) {
     trace("seek %d", order);
-    std::lock_guard<std::mutex> lock(music_mutex_);
     music_.seek(order);
-    on_seek_music();
 }
 
 AllocResult Host::allocate_block(uint32_t size) {
@@ -266,14 +251,14 @@ void Host::free_last_block() {
 void Host::set_mode_13h() {
     trace("mode13h");
     std::fill(screen_.begin(), screen_.end(), 0);
-    open_screen();
+    backend_->open_screen();
 }
 
 void Host::write_dac(uint8_t first, const uint8_t* rgb, int count) {
     trace("palette %d %d", first, count);
     unsigned index = first;
     for (int i = 0; i < count * 3; ++i) {
-        dac_[(index * 3 + static_cast<unsigned>(i)) % 768] = rgb[i] & 0x3F;
+        dac_[(index * 3 + static_cast<unsigned>(i)) % DAC_BYTES] = rgb[i] & 0x3F;
     }
 }
 
@@ -307,8 +292,8 @@ void Host::on_retrace() {
 }
 
 void Host::write_frame_png(uint64_t retrace) {
-    uint8_t palette[768];
-    for (int i = 0; i < 768; ++i) palette[i] = dac_to_8bit(dac_[i]);
+    uint8_t palette[DAC_BYTES];
+    for (int i = 0; i < DAC_BYTES; ++i) palette[i] = dac_to_8bit(dac_[i]);
     char name[32];
     std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(retrace));
     write_paletted_png((fs::path(options_.frames_dir) / name).string(), screen_.data(), SCREEN_WIDTH,

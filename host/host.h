@@ -1,69 +1,27 @@
 // The platform layer: the extender's services by their own names, the
 // allocation stack, the VGA screen and colour table, the keyboard state and
-// the music. The system's code sees only this interface.
+// the music, on one back end (host/backend.h). The system's code sees only
+// this interface.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "host/allocation_stack.h"
-#include "host/music.h"
-
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 200;
-constexpr int SCREEN_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
+#include "host/backend.h"
+#include "host/host_options.h"
+#include "host/music_stream.h"
 
 // Thrown to end the program; caught in main (or a test) after the host has
 // cleaned up, so every end unwinds.
 struct ProgramExit {
     int code;
 };
-
-struct KeyEvent {
-    uint8_t code;      // raw set-1 code: make, or make | 0x80 for a release
-    uint64_t retrace;  // retrace count at which it arrives
-};
-
-// One way the show moves the music on, as replay_music follows it.
-struct MusicStep {
-    enum Kind : uint8_t {
-        Wait,    // `value` retraces pass
-        PlayTo,  // until order `value`, tested after every retrace (an effect's cue)
-        PollTo,  // until order `value` or later, polled every millisecond (the title's waits)
-        Seek,    // seek_music(`value`, 0)
-    } kind;
-    int value;
-};
-
-struct HostOptions {
-    bool fast = false;             // virtual clock, no window, no audio device
-    std::string record_file;       // virtual clock; video (or wav + frames) of the show
-    std::string frames_dir;        // paletted PNG of the screen at each retrace
-    uint64_t frames_first = 0;
-    uint64_t frames_last = UINT64_MAX;
-    std::string trace_file;
-    std::vector<KeyEvent> key_events;
-    uint64_t memory = 16u << 20;
-    uint64_t fail_alloc = 0;       // 0 = none; N = the N-th block request fails
-    std::string data_dir;
-    std::string exe_dir;
-    bool fullscreen = false;
-    int scale = 0;                 // 0 = largest integer scale that fits
-    std::string segment;           // "" = the whole show; else one segment's name
-    int record_width = 0;          // 0 = the recorder's default (an exact multiple of 320 × 200)
-    int record_height = 0;
-    bool record_lossless = false;  // --record without loss (320 × 200 unless a size is given)
-    std::ostream* console = nullptr;  // defaults to std::cout
-};
-
-// The most memory the allocation stack can have: what 32-bit addresses reach.
-constexpr uint64_t MAX_MEMORY_BYTES = uint64_t{1} << 32;
 
 // Parses the host options; returns false (and fills error) on bad input.
 // `help` is set when --help was given, `version` when --version was.
@@ -80,7 +38,8 @@ std::string executable_dir(const char* argv0);
 
 class Host {
 public:
-    explicit Host(const HostOptions& options);
+    // Host on `backend`, which it starts at once and owns.
+    Host(const HostOptions& options, std::unique_ptr<Backend> backend);
     virtual ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -128,7 +87,7 @@ public:
     // The DAC port sequence: index to 0x3C8, then count × (r, g, b) to 0x3C9.
     void write_dac(uint8_t first, const uint8_t* rgb, int count);
     const uint8_t* dac() const { return dac_; }
-    static uint8_t dac_to_8bit(uint8_t c) { return static_cast<uint8_t>((c << 2) | (c >> 4)); }
+    static uint8_t dac_to_8bit(uint8_t c) { return ::dac_to_8bit(c); }
 
     // --- keyboard, written by the handler ---
     uint8_t last_key = 0;
@@ -141,62 +100,46 @@ public:
     const AllocationStack& allocation_stack() const { return stack_; }
     std::ostream& console() { return *console_; }
 
-protected:
-    // Back-end hooks.
-    // Advance to the next retrace (calling on_retrace for every retrace that
-    // passes, the last being the one waited for) and show the screen.
-    virtual void next_retrace() = 0;
-    virtual void idle_step() = 0;
-    // The position the effects see now.
-    virtual MusicPosition heard_position() = 0;
-    // One line about the sound device found.
-    virtual std::string detect_sound() = 0;
-    virtual void on_start_music() {}
-    // After a seek was requested, with music_mutex_ held.
-    virtual void on_seek_music() {}
-    // After replay_music, with music_mutex_ held: the next tick is due
-    // `samples` after the next retrace (before it when negative).
-    virtual void on_music_replayed(int64_t samples) { (void)samples; }
-    virtual void open_screen() {}
-    virtual void close_screen() {}
+    // The back end Host runs on, and the music as it plays it (for tools
+    // and tests that watch them; the system uses the services above).
+    Backend& backend() { return *backend_; }
+    MusicStream& music() { return music_; }
 
-    // Called by the back end when a retrace happens: counts it, delivers the
-    // scripted keys due and writes the requested frame.
+private:
+    class Link;
+
+    // A retrace happened: counts it, delivers the scripted keys due and
+    // writes the requested frame.
     void on_retrace();
     // A key event from the keyboard (scripted or real).
     void key_event(uint8_t code);
     // Stops the music as the program ends: what is still heard ramps to
-    // silence (MusicPlayer::stop) before the output ends.
-    virtual void end_music();
-    // Ends the back end's output (recording) before the program ends.
-    virtual void finish() {}
-
+    // silence before the output ends.
+    void end_music();
     void trace(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-
-    HostOptions options_;
-    std::ostream* console_;
-    MusicPlayer music_;
-    std::mutex music_mutex_;  // the real back end renders on the audio thread
-    bool timer_installed_ = false;
-    bool keyboard_installed_ = false;
-    bool music_started_ = false;
-    std::string module_name_;
-
-private:
     // The first regular file of that name along the data lookup, "" if none;
     // `cause` then names what was found instead, if anything.
     std::string find_file(const std::string& name, std::string& cause) const;
     void write_frame_png(uint64_t retrace);
 
+    HostOptions options_;
+    std::ostream* console_;
+    MusicStream music_;
+    bool timer_installed_ = false;
+    bool keyboard_installed_ = false;
+    std::string module_name_;
     AllocationStack stack_;
     std::vector<uint8_t> screen_;
-    uint8_t dac_[768] = {};
+    uint8_t dac_[DAC_BYTES] = {};
     uint64_t retrace_count_ = 0;
     uint64_t returned_count_ = 0;
     uint64_t retrace_credit_ = 0;
     size_t next_key_event_ = 0;
     std::FILE* trace_ = nullptr;
     bool exiting_ = false;
+    // Last: the back end goes first, while what it calls back into still exists.
+    std::unique_ptr<Link> link_;
+    std::unique_ptr<Backend> backend_;
 };
 
 // Makes the back end the options ask for: the virtual one with --fast or

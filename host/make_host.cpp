@@ -2,8 +2,8 @@
 #include <iostream>
 
 #include "host/host.h"
-#include "host/sdl/sdl_host.h"
-#include "host/virtual/recorder.h"
+#include "host/sdl/sdl_backend.h"
+#include "tools/recorder.h"
 #include "host/virtual/virtual_host.h"
 
 namespace {

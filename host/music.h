@@ -10,15 +10,10 @@
 
 #include "core/audio.h"
 
-struct MusicPosition {
-    int8_t order;  // song position, compared as a signed byte
-    int16_t row;   // row counter: n + 1 while row n plays
-};
-
 class MusicPlayer {
 public:
     static constexpr int RATE = MUSIC_SAMPLE_RATE;
-    static constexpr int MAX_TICK_FRAMES = 4096;  // stereo frames in one tick, at most
+    static constexpr int MAX_TICK_FRAMES = MUSIC_MAX_TICK_FRAMES;
     // Playback that stops ramps to silence over 5 ms instead of ending on a
     // full-level sample (a click).
     static constexpr int STOP_RAMP_FRAMES = RATE * 5 / 1000;

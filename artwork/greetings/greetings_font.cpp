@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "artwork/entries.h"
+#include "artwork/fonts.h"
 #include "artwork/greetings/greetings_art.h"
 #include "effects/greetings/greetings.h"
 
@@ -21,7 +22,7 @@ namespace greetings_art {
 
 namespace {
 
-constexpr char FONT_FILE[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr FontSpec FONT{"DejaVu Sans", "Bold", "TrueType", "fonts-dejavu-core"};
 constexpr int N = GLYPH_SIZE;
 constexpr int OVERSAMPLE = 8;  // the outline is rendered this much finer
 constexpr int SUB = 4;         // coverage samples per texel and axis
@@ -45,9 +46,10 @@ struct Font {
     FT_Face face{};
     Font() {
         if (FT_Init_FreeType(&library)) throw std::runtime_error("FreeType does not start");
-        if (FT_New_Face(library, FONT_FILE, 0, &face)) {
+        const std::string file = find_font(FONT);
+        if (FT_New_Face(library, file.c_str(), 0, &face)) {
             FT_Done_FreeType(library);
-            throw std::runtime_error(std::string("cannot open the font ") + FONT_FILE);
+            throw std::runtime_error("cannot open the font " + file);
         }
     }
     ~Font() {

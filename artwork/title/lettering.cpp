@@ -87,11 +87,12 @@ float Mask::bilinear(double x, double y) const {
     return a + (b - a) * fy;
 }
 
-Mask render_text(const char* font_file, const std::string& text, int pixel_size, double tracking) {
+Mask render_text(const FontSpec& font, const std::string& text, int pixel_size, double tracking) {
+    const std::string font_file = find_font(font);
     FT_Library library;
     if (FT_Init_FreeType(&library)) throw std::runtime_error("FreeType does not start");
     FT_Face face;
-    if (FT_New_Face(library, font_file, 0, &face)) {
+    if (FT_New_Face(library, font_file.c_str(), 0, &face)) {
         FT_Done_FreeType(library);
         throw std::runtime_error(std::string("cannot open the font ") + font_file);
     }

@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "artwork/fonts.h"
 #include "driver/state.h"
 
 namespace title_art {
 
 constexpr int W = 320, H = 200;
 
-constexpr char BOLD_SERIF[] = "/usr/share/fonts/opentype/urw-base35/P052-Bold.otf";
-constexpr char ITALIC_SERIF[] = "/usr/share/fonts/opentype/urw-base35/P052-Italic.otf";
-constexpr char ROMAN_SERIF[] = "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf";
+constexpr FontSpec BOLD_SERIF{"P052", "Bold", "CFF", "fonts-urw-base35"};
+constexpr FontSpec ITALIC_SERIF{"P052", "Italic", "CFF", "fonts-urw-base35"};
+constexpr FontSpec ROMAN_SERIF{"P052", "Roman", "CFF", "fonts-urw-base35"};
 
 // The show's name and its makers.
 constexpr char SHOW_NAME[] = "SELVA LUMEN";
@@ -35,7 +36,7 @@ struct Mask {
 
 // `text` (UTF-8) set in the font at `pixel_size` pixels to the em, with
 // `tracking` extra pixels between letters, cropped to its ink.
-Mask render_text(const char* font_file, const std::string& text, int pixel_size, double tracking = 0);
+Mask render_text(const FontSpec& font, const std::string& text, int pixel_size, double tracking = 0);
 
 // Signed distance to the 0.5 contour of `mask`, in mask pixels: negative inside.
 Mask signed_distance(const Mask& mask);

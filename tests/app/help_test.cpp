@@ -7,13 +7,13 @@
 
 #include "app/help.h"
 #include "app/segment.h"
-#include "host/virtual/recorder.h"
+#include "tools/recorder.h"
 #include "tests/support.h"
 
 namespace {
 
 std::string manual() {
-    std::string man = read_text(std::string(DEMO_BUILD_DIR) + "/demo.6");
+    std::string man = read_text(std::string(DEMO_BUILD_DIR) + "/selva-lumen.6");
     // The roff source writes a hyphen with a backslash before it.
     for (size_t at = man.find("\\-"); at != std::string::npos; at = man.find("\\-", at)) man.erase(at, 1);
     return man;
@@ -54,7 +54,7 @@ TEST(Help, AnswersEachRequestWithItsExitCode) {
         int code;
         const char* says;  // in the standard output or error
     } cases[] = {
-        {{"--version"}, 0, "demo 1."},
+        {{"--version"}, 0, "selva-lumen 1."},
         {{"--segment", "credits"}, 2, "no segment credits; the segments are title, insect, clouds, water, bobs, dissolve, greetings\n"},
         {{"--segment"}, 2, "--segment needs a value"},
         {{"--record-size", "640x480"}, 2, "whole multiples of 320x200"},

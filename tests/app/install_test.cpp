@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <set>
 
-#include "host/virtual/recorder.h"
+#include "tools/recorder.h"
 #include "tests/support.h"
 
 namespace fs = std::filesystem;
@@ -19,14 +19,16 @@ TEST(Install, PutsTheProgramItsDataIconDesktopEntryAndManualUnderThePrefix) {
     std::string out;
     ASSERT_TRUE(run_program({"cmake", "--install", DEMO_BUILD_DIR, "--prefix", prefix}, &out)) << out;
 
-    for (const char* file : {"bin/demo", "share/jungle-demo/tout.bin", "share/jungle-demo/jungle.mod",
-                             "share/applications/jungle-demo.desktop", "share/man/man6/demo.6"})
+    for (const char* file : {"bin/selva-lumen", "share/selva-lumen/tout.bin", "share/selva-lumen/jungle.mod",
+                             "share/applications/selva-lumen.desktop", "share/man/man6/selva-lumen.6.gz",
+                             "share/metainfo/org.example.selvalumen.metainfo.xml", "share/doc/selva-lumen/copyright",
+                             "share/doc/selva-lumen/changelog.gz"})
         EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
 
     for (const int size : {256, 48}) {
         SCOPED_TRACE(size);
         const std::string icon =
-            prefix + "/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/jungle-demo.png";
+            prefix + "/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/selva-lumen.png";
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         ASSERT_TRUE(png_image_begin_read_from_file(&image, icon.c_str()));
@@ -48,12 +50,12 @@ TEST(Install, PutsTheProgramItsDataIconDesktopEntryAndManualUnderThePrefix) {
         EXPECT_GT(brightness(size / 8), 2 * brightness(size - 2));
     }
 
-    const std::string entry = read_text(prefix + "/share/applications/jungle-demo.desktop");
-    EXPECT_NE(entry.find("\nExec=\"" + prefix + "/bin/demo\"\n"), std::string::npos) << entry;
-    EXPECT_NE(entry.find("\nIcon=jungle-demo\n"), std::string::npos) << entry;
+    const std::string entry = read_text(prefix + "/share/applications/selva-lumen.desktop");
+    EXPECT_NE(entry.find("\nExec=\"" + prefix + "/bin/selva-lumen\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=selva-lumen\n"), std::string::npos) << entry;
     if (!find_program("desktop-file-validate").empty()) {
         std::string said;
-        EXPECT_TRUE(run_program({"desktop-file-validate", prefix + "/share/applications/jungle-demo.desktop"}, &said))
+        EXPECT_TRUE(run_program({"desktop-file-validate", prefix + "/share/applications/selva-lumen.desktop"}, &said))
             << said;
         EXPECT_EQ(said, "");
     }
@@ -63,7 +65,7 @@ TEST(Install, PutsTheProgramItsDataIconDesktopEntryAndManualUnderThePrefix) {
     const fs::path old = fs::current_path();
     fs::current_path(elsewhere);
     std::string console;
-    const bool ran = run_program({prefix + "/bin/demo", "--fast", "--segment", "clouds"}, &console);
+    const bool ran = run_program({prefix + "/bin/selva-lumen", "--fast", "--segment", "clouds"}, &console);
     fs::current_path(old);
     EXPECT_TRUE(ran) << console;
     EXPECT_EQ(console.find("File Not Found"), std::string::npos) << console;

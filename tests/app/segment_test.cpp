@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "host/virtual/recorder.h"
+#include "tools/recorder.h"
 #include "tests/support.h"
 
 namespace {

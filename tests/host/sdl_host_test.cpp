@@ -1,4 +1,4 @@
-#include "host/sdl/sdl_host.h"
+#include "host/sdl/sdl_backend.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -42,13 +42,13 @@ TEST(SdlKeys, MapToSet1ScanCodes) {
 }
 
 TEST(SdlClock, RetracesAt70086Hz) {
-    EXPECT_EQ(SdlHost::retraces_in(1s), 70u);
-    EXPECT_EQ(SdlHost::retraces_in(60s), 4205u);         // 60 × 70.0863
-    EXPECT_EQ(SdlHost::retraces_in(3600s), 252310u);     // an hour, no overflow
-    EXPECT_EQ(SdlHost::retraces_in(-1s), 0u);
+    EXPECT_EQ(SdlBackend::retraces_in(1s), 70u);
+    EXPECT_EQ(SdlBackend::retraces_in(60s), 4205u);         // 60 × 70.0863
+    EXPECT_EQ(SdlBackend::retraces_in(3600s), 252310u);     // an hour, no overflow
+    EXPECT_EQ(SdlBackend::retraces_in(-1s), 0u);
     for (const uint64_t k : {1ull, 2ull, 70ull, 71ull, 1000000ull}) {
-        EXPECT_EQ(SdlHost::retraces_in(SdlHost::retrace_time(k)), k);
-        EXPECT_EQ(SdlHost::retraces_in(SdlHost::retrace_time(k) - 1ns), k - 1);
+        EXPECT_EQ(SdlBackend::retraces_in(SdlBackend::retrace_time(k)), k);
+        EXPECT_EQ(SdlBackend::retraces_in(SdlBackend::retrace_time(k) - 1ns), k - 1);
     }
 }
 
@@ -93,7 +93,7 @@ protected:
         host->install_retrace_timer(1);
         host->install_keyboard_handler(1);
         host->set_mode_13h();
-        ASSERT_NE(host->window(), nullptr);
+        ASSERT_NE(host->sdl().video().window(), nullptr);
     }
 
     void push_key(SDL_Scancode key, bool down, Uint16 mod = KMOD_NONE, bool repeat = false) {
@@ -104,7 +104,7 @@ protected:
         e.key.keysym.scancode = key;
         e.key.keysym.sym = SDL_GetKeyFromScancode(key);
         e.key.keysym.mod = mod;
-        e.key.windowID = SDL_GetWindowID(host->window());
+        e.key.windowID = SDL_GetWindowID(host->sdl().video().window());
         SDL_PushEvent(&e);
     }
 
@@ -131,18 +131,18 @@ TEST_F(SdlWindow, ShowsTheScreenThroughTheColourTableAt4To3) {
     } sizes[] = {{0, 0}, {900, 480}, {500, 700}};
     for (const auto& size : sizes) {
         if (size.width) {
-            SDL_SetWindowSize(host->window(), size.width, size.height);
+            SDL_SetWindowSize(host->sdl().video().window(), size.width, size.height);
             for (int i = 0; i < 20; ++i) {
-                host->pump_events();
+                host->sdl().poll_events();
                 int w = 0, h = 0;
-                SDL_GetWindowSize(host->window(), &w, &h);
+                SDL_GetWindowSize(host->sdl().video().window(), &w, &h);
                 if (w == size.width && h == size.height) break;
                 std::this_thread::sleep_for(10ms);
             }
         }
         std::vector<uint8_t> rgb;
         int w = 0, h = 0;
-        ASSERT_TRUE(host->read_window(rgb, w, h));
+        ASSERT_TRUE(host->sdl().video().read_window(rgb, w, h));
         if (!size.width) {
             EXPECT_EQ(w, 640);
             EXPECT_EQ(h, 480);
@@ -185,7 +185,7 @@ TEST_F(SdlWindow, F12WritesAnAspectCorrectScreenshotAndNeverReachesTheSystem) {
     std::filesystem::current_path(dir);
     push_key(SDL_SCANCODE_F12, true);
     push_key(SDL_SCANCODE_F12, false);
-    host->pump_events();
+    host->sdl().poll_events();
     std::filesystem::current_path(cwd);
     EXPECT_EQ(host->last_key, 0);
     EXPECT_EQ(host->keyboard_port, 0);
@@ -210,18 +210,18 @@ TEST_F(SdlWindow, F12WritesAnAspectCorrectScreenshotAndNeverReachesTheSystem) {
 
 TEST_F(SdlWindow, KeysReachTheKeyboardStateButHostKeysDoNot) {
     push_key(SDL_SCANCODE_ESCAPE, true);
-    host->pump_events();
+    host->sdl().poll_events();
     EXPECT_EQ(host->last_key, 1);
     EXPECT_EQ(host->key_down[1], 1);
     EXPECT_EQ(host->keyboard_port, 1);
 
     host->last_key = 0;  // as an effect resets it
     push_key(SDL_SCANCODE_ESCAPE, true, KMOD_NONE, true);  // key repeat
-    host->pump_events();
+    host->sdl().poll_events();
     EXPECT_EQ(host->last_key, 0);
 
     push_key(SDL_SCANCODE_ESCAPE, false);
-    host->pump_events();
+    host->sdl().poll_events();
     EXPECT_EQ(host->key_down[1], 0);
     EXPECT_EQ(host->keyboard_port, 0x81);
     EXPECT_EQ(host->last_key, 0);  // releases leave it alone
@@ -231,13 +231,13 @@ TEST_F(SdlWindow, KeysReachTheKeyboardStateButHostKeysDoNot) {
     for (const SDL_Scancode enter : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}) {
         push_key(enter, true, KMOD_LALT);
         push_key(enter, false, KMOD_LALT);
-        host->pump_events();
+        host->sdl().poll_events();
         EXPECT_EQ(host->key_down[0x1C], 0);
         EXPECT_EQ(host->last_key, 0);
         EXPECT_EQ(host->keyboard_port, 0x81);
     }
     push_key(SDL_SCANCODE_RETURN, true);
-    host->pump_events();
+    host->sdl().poll_events();
     EXPECT_EQ(host->last_key, 0x1C);
     EXPECT_EQ(host->key_down[0x1C], 1);
 }
@@ -248,7 +248,7 @@ TEST_F(SdlWindow, ClosingTheWindowEndsTheProgramWithCodeZero) {
         if (window_event) {
             e.type = SDL_WINDOWEVENT;
             e.window.event = SDL_WINDOWEVENT_CLOSE;
-            e.window.windowID = SDL_GetWindowID(host->window());
+            e.window.windowID = SDL_GetWindowID(host->sdl().video().window());
         } else {
             e.type = SDL_QUIT;
         }
@@ -259,7 +259,7 @@ TEST_F(SdlWindow, ClosingTheWindowEndsTheProgramWithCodeZero) {
         } catch (const ProgramExit& end) {
             EXPECT_EQ(end.code, 0);
         }
-        EXPECT_EQ(host->window(), nullptr);  // the text mode is back
+        EXPECT_EQ(host->sdl().video().window(), nullptr);  // the text mode is back
         if (window_event) {
             host.reset();
             SetUp();
@@ -268,13 +268,13 @@ TEST_F(SdlWindow, ClosingTheWindowEndsTheProgramWithCodeZero) {
 }
 
 TEST_F(SdlWindow, RetracesFollowTheSteadyClock) {
-    const auto start = SdlHost::Clock::now();
+    const auto start = SdlBackend::Clock::now();
     host->wait_for_retrace();
-    const auto after_first = SdlHost::Clock::now();
+    const auto after_first = SdlBackend::Clock::now();
     const uint64_t first = host->retrace_count();
     uint32_t ticks = 0;
     for (int i = 0; i < 14; ++i) ticks += host->wait_for_retrace();
-    const auto end = SdlHost::Clock::now();
+    const auto end = SdlBackend::Clock::now();
     EXPECT_EQ(ticks, host->retrace_count() - first);
     // Each wait sleeps to a retrace of its own, and no more retraces are
     // counted than the steady clock had ticks (drawing in a virtual X server
@@ -294,11 +294,11 @@ TEST(SdlScale, TooLargeForTheDisplayFallsBackToTheLargestThatFits) {
     o.scale = 64;
     SdlHost host(o);
     host.set_mode_13h();
-    ASSERT_NE(host.window(), nullptr);
+    ASSERT_NE(host.sdl().video().window(), nullptr);
     SDL_Rect usable{};
     SDL_GetDisplayUsableBounds(0, &usable);
     int w = 0, h = 0;
-    SDL_GetWindowSize(host.window(), &w, &h);
+    SDL_GetWindowSize(host.sdl().video().window(), &w, &h);
     EXPECT_LE(w, usable.w);
     EXPECT_LE(h, usable.h);
     EXPECT_EQ(w % 320, 0);
@@ -315,7 +315,7 @@ TEST_P(SdlMusic, PositionFollowsTheHeardSoundAndHoldsSeeksUntilHeard) {
     const HostOptions o = real_time_options(console, GetParam());
     SdlHost host(o);
     const bool device = std::string(GetParam()) == "dummy";
-    EXPECT_EQ(host.sound_device(), device);
+    EXPECT_EQ(host.sdl().audio().device(), device);
     host.init_sound(0, 1);
     const std::string rate = "dummy, " + std::to_string(MUSIC_SAMPLE_RATE) + " Hz";
     EXPECT_NE(console.str().find(device ? rate : "play silently"), std::string::npos) << console.str();
@@ -347,7 +347,7 @@ TEST(SdlAudioRemoved, TheMusicGoesOnSilentlyAtRealTimePace) {
     std::ostringstream console;
     const HostOptions o = real_time_options(console);
     SdlHost host(o);
-    ASSERT_TRUE(host.sound_device());
+    ASSERT_TRUE(host.sdl().audio().device());
     host.install_retrace_timer(1);
     host.start_music();
     MusicPosition p = wait_for_position(host, [](MusicPosition q) { return q.row >= 3; });
@@ -362,11 +362,11 @@ TEST(SdlAudioRemoved, TheMusicGoesOnSilentlyAtRealTimePace) {
     e.adevice.which = ours + 1;  // another device: nothing changes
     ASSERT_EQ(SDL_PushEvent(&e), 1);
     host.wait_for_retrace();
-    EXPECT_TRUE(host.sound_device());
+    EXPECT_TRUE(host.sdl().audio().device());
     e.adevice.which = ours;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
     host.wait_for_retrace();
-    EXPECT_FALSE(host.sound_device());
+    EXPECT_FALSE(host.sdl().audio().device());
     EXPECT_NE(console.str().find("the sound device is gone, the music goes on silently"), std::string::npos)
         << console.str();
 
@@ -402,7 +402,7 @@ TEST(SdlMusicEnd, TheProgramsEndRampsTheDevicesSoundToSilence) {
     bool device = false;
     {
         SdlHost host(o);
-        device = host.sound_device();
+        device = host.sdl().audio().device();
         if (device) {
             ASSERT_TRUE(host.load_module(0xFF, MusicPlayer::RATE, "jungle.mod"));
             host.install_retrace_timer(1);

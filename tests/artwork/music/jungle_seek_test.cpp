@@ -10,7 +10,7 @@
 #include "app/sequence.h"
 #include "core/timing.h"
 #include "effects/greetings/greetings.h"
-#include "host/virtual/seek_probe.h"
+#include "tools/seek_probe.h"
 #include "tests/support.h"
 
 namespace {

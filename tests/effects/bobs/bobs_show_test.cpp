@@ -16,7 +16,7 @@ namespace {
 // screen bytes are lit (not the ground, 0) and the area of the box round them.
 class WatchingHost : public VirtualHost {
 public:
-    using VirtualHost::VirtualHost;
+    explicit WatchingHost(const HostOptions& options) : VirtualHost(options, std::make_unique<Watch>(*this)) {}
     struct Read {
         uint64_t retrace;
         int order;
@@ -25,24 +25,28 @@ public:
     std::map<uint64_t, int> lit;
     std::map<uint64_t, int> spread;
 
-protected:
-    MusicPosition heard_position() override {
-        const MusicPosition p = VirtualHost::heard_position();
-        reads.push_back({retrace_count(), p.order});
-        return p;
-    }
-    void next_retrace() override {
-        VirtualHost::next_retrace();
-        int count = 0, x0 = SCREEN_WIDTH, x1 = -1, y0 = SCREEN_HEIGHT, y1 = -1;
-        for (int y = 0; y < SCREEN_HEIGHT; ++y)
-            for (int x = 0; x < SCREEN_WIDTH; ++x)
-                if (screen()[y * SCREEN_WIDTH + x] != 0) {
-                    ++count;
-                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-                }
-        lit[retrace_count()] = count;
-        spread[retrace_count()] = count ? (x1 - x0 + 1) * (y1 - y0 + 1) : 0;
-    }
+private:
+    struct Watch : VirtualBackend {
+        explicit Watch(WatchingHost& h) : host(h) {}
+        WatchingHost& host;
+        MusicPosition heard_position() override {
+            const MusicPosition p = VirtualBackend::heard_position();
+            host.reads.push_back({host.retrace_count(), p.order});
+            return p;
+        }
+        void wait_retrace() override {
+            VirtualBackend::wait_retrace();
+            int count = 0, x0 = SCREEN_WIDTH, x1 = -1, y0 = SCREEN_HEIGHT, y1 = -1;
+            for (int y = 0; y < SCREEN_HEIGHT; ++y)
+                for (int x = 0; x < SCREEN_WIDTH; ++x)
+                    if (host.screen()[y * SCREEN_WIDTH + x] != 0) {
+                        ++count;
+                        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                    }
+            host.lit[host.retrace_count()] = count;
+            host.spread[host.retrace_count()] = count ? (x1 - x0 + 1) * (y1 - y0 + 1) : 0;
+        }
+    };
 };
 
 struct BobsShow {

@@ -192,14 +192,18 @@ TEST(DrawWaveMesh, MapsTenTexelsAcrossAndSixteenDownPerCellAndCoversTheSheet) {
 // A virtual host that lets a test look at each retrace as it is waited for.
 class WatchingHost : public VirtualHost {
 public:
-    using VirtualHost::VirtualHost;
+    explicit WatchingHost(const HostOptions& options) : VirtualHost(options, std::make_unique<Watch>(*this)) {}
     std::function<void()> on_wait;
 
-protected:
-    void next_retrace() override {
-        VirtualHost::next_retrace();
-        if (on_wait) on_wait();
-    }
+private:
+    struct Watch : VirtualBackend {
+        explicit Watch(WatchingHost& h) : host(h) {}
+        WatchingHost& host;
+        void wait_retrace() override {
+            VirtualBackend::wait_retrace();
+            if (host.on_wait) host.on_wait();
+        }
+    };
 };
 
 // A resource image whose three textures are flat: texels 1, 2 and 3. Only

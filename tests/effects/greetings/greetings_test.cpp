@@ -190,19 +190,23 @@ TEST(MergeTextIntoTexture, TheRealTextNeverShowsEntry0AndItsBlankLinesShowTheBac
 // the music reads order 42 (41 before it), when that is set.
 class GreetingsHost : public VirtualHost {
 public:
-    using VirtualHost::VirtualHost;
+    explicit GreetingsHost(const HostOptions& options) : VirtualHost(options, std::make_unique<Bend>(*this)) {}
     uint32_t ticks_per_wait = 1;
     uint64_t order_42_at = UINT64_MAX;
 
-protected:
-    void next_retrace() override {
-        for (uint32_t i = 0; i < ticks_per_wait; ++i) VirtualHost::next_retrace();
-    }
-    MusicPosition heard_position() override {
-        MusicPosition p = VirtualHost::heard_position();
-        if (order_42_at != UINT64_MAX) p.order = retrace_count() >= order_42_at ? 42 : 41;
-        return p;
-    }
+private:
+    struct Bend : VirtualBackend {
+        explicit Bend(GreetingsHost& h) : host(h) {}
+        GreetingsHost& host;
+        void wait_retrace() override {
+            for (uint32_t i = 0; i < host.ticks_per_wait; ++i) VirtualBackend::wait_retrace();
+        }
+        MusicPosition heard_position() override {
+            MusicPosition p = VirtualBackend::heard_position();
+            if (host.order_42_at != UINT64_MAX) p.order = host.retrace_count() >= host.order_42_at ? 42 : 41;
+            return p;
+        }
+    };
 };
 
 // The program-wide buffers and the pebble's mesh on a GreetingsHost, the

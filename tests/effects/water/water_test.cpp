@@ -278,15 +278,19 @@ TEST(WaterPalette, GreyRampFromEntry69ToWhiteAt177) {
 // Records every music order the effects see.
 class OrderWatchingHost : public VirtualHost {
 public:
-    using VirtualHost::VirtualHost;
+    explicit OrderWatchingHost(const HostOptions& options) : VirtualHost(options, std::make_unique<Watch>(*this)) {}
     std::vector<int> orders;
 
-protected:
-    MusicPosition heard_position() override {
-        const MusicPosition p = VirtualHost::heard_position();
-        orders.push_back(p.order);
-        return p;
-    }
+private:
+    struct Watch : VirtualBackend {
+        explicit Watch(OrderWatchingHost& h) : host(h) {}
+        OrderWatchingHost& host;
+        MusicPosition heard_position() override {
+            const MusicPosition p = VirtualBackend::heard_position();
+            host.orders.push_back(p.order);
+            return p;
+        }
+    };
 };
 
 struct WaterShow {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/sdl/sdl_host.h"
+#include "host/sdl/sdl_backend.h"
 #include "tests/host/sdl/reference_view.h"
 #include "tests/support.h"
 
@@ -40,18 +40,18 @@ public:
         host->install_retrace_timer(1);
         host->set_mode_13h();  // opens the window, choosing how to present
         unsetenv("DEMO_PRESENT");
-        ASSERT_NE(host->window(), nullptr);
+        ASSERT_NE(host->sdl().video().window(), nullptr);
         const bool cpu = std::string(GetParam()) == "cpu";
-        if (!cpu && host->cpu_presentation()) GTEST_SKIP() << "no renderer: " << host->presenter();
-        ASSERT_EQ(host->cpu_presentation(), cpu) << host->presenter();
+        if (!cpu && host->sdl().video().cpu_presentation()) GTEST_SKIP() << "no renderer: " << host->sdl().video().presenter();
+        ASSERT_EQ(host->sdl().video().cpu_presentation(), cpu) << host->sdl().video().presenter();
     }
 
     void resize(int width, int height) {
-        SDL_SetWindowSize(host->window(), width, height);
+        SDL_SetWindowSize(host->sdl().video().window(), width, height);
         for (int i = 0; i < 50; ++i) {
-            host->pump_events();
+            host->sdl().poll_events();
             int w = 0, h = 0;
-            SDL_GetWindowSize(host->window(), &w, &h);
+            SDL_GetWindowSize(host->sdl().video().window(), &w, &h);
             if (w == width && h == height) return;
             std::this_thread::sleep_for(10ms);
         }
@@ -87,7 +87,7 @@ TEST_P(SdlPresentation, ShowsTheIntegerUpscaleSmoothedToTheView) {
         if (size.first) resize(size.first, size.second);
         std::vector<uint8_t> rgb;
         int w = 0, h = 0;
-        ASSERT_TRUE(host->read_window(rgb, w, h));
+        ASSERT_TRUE(host->sdl().video().read_window(rgb, w, h));
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         int vw = w, vh = h;
         if (w * 3 > h * 4) vw = h * 4 / 3;
@@ -148,24 +148,24 @@ TEST_P(SdlPresentation, PresentsOnlyWhenThePictureChanges) {
              SDL_Event e{};
              e.type = SDL_WINDOWEVENT;
              e.window.event = SDL_WINDOWEVENT_EXPOSED;
-             e.window.windowID = SDL_GetWindowID(t.host->window());
+             e.window.windowID = SDL_GetWindowID(t.host->sdl().video().window());
              SDL_PushEvent(&e);
-             t.host->pump_events();
+             t.host->sdl().poll_events();
          },
          true},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        const uint64_t before = host->presents(), exposes_before = host->exposes();
+        const uint64_t before = host->sdl().video().presents(), exposes_before = host->sdl().video().exposes();
         step.change(*this);
         for (int i = 0; i < 3; ++i) host->wait_for_retrace();
         // The window system may expose the window at any time (other windows
         // on the same display come and go): each expose presents once.
-        const uint64_t exposes = host->exposes() - exposes_before;
+        const uint64_t exposes = host->sdl().video().exposes() - exposes_before;
         if (step.presents)
-            EXPECT_GE(host->presents() - before, 1u);
+            EXPECT_GE(host->sdl().video().presents() - before, 1u);
         else
-            EXPECT_EQ(host->presents() - before, exposes);
+            EXPECT_EQ(host->sdl().video().presents() - before, exposes);
     }
     // One frame per retrace, presented or not.
     size_t written = 0;

@@ -1,4 +1,4 @@
-#include "host/virtual/seek_probe.h"
+#include "tools/seek_probe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,15 +55,16 @@ SeekProbeHost::SeekProbeHost(const HostOptions& options, std::vector<uint8_t> mo
 SeekProbeHost::SeekProbeHost(const HostOptions& options, std::vector<uint8_t> module, Sink* sink)
     : VirtualHost(options, std::unique_ptr<ShowSink>(sink)), module_(std::move(module)) {
     sink->host = this;
+    music().set_seek_listener([this] { on_seek_music(); });
     order_rows_ = rows_per_order(module_);
 }
 
 void SeekProbeHost::observe(const int16_t* stereo, int frames) {
     const uint64_t at = audio_.size() / 2;
     audio_.insert(audio_.end(), stereo, stereo + 2 * frames);
-    if (!music_started_ || music_.tick_in_row() != 0) return;
+    if (!music().started() || music().tick_in_row() != 0) return;
     // A row step: the seek waiting for it (if any) lands here.
-    const MusicPosition p = music_.position();
+    const MusicPosition p = music().position();
     bool landed = false;
     for (Pending& s : seeks_) {
         if (s.record.applied || s.cut_sample != 0) continue;
@@ -85,7 +86,7 @@ void SeekProbeHost::on_seek_music() {
     r.from_order = order_;
     r.from_row = row_;
     r.from_played = played_;
-    r.to_order = music_.position().order + 1;  // the position reads (order - 1, 64) until the cut
+    r.to_order = music().position().order + 1;  // the position reads (order - 1, 64) until the cut
     const auto rows = [&](int order) {
         return order >= 0 && static_cast<size_t>(order) < order_rows_.size() ? order_rows_[static_cast<size_t>(order)] : 0;
     };
@@ -101,7 +102,7 @@ void SeekProbeHost::on_seek_music() {
     for (int o = 0; o < r.from_order; ++o) start += rows(o);
     r.bar_offset = (start + r.from_played + ROWS_PER_BAR / 2) % ROWS_PER_BAR - ROWS_PER_BAR / 2;
     s.row_start = row_start_;
-    s.volume = music_.volume();
+    s.volume = music().volume();
     // A second seek before the first lands replaces it.
     for (Pending& old : seeks_)
         if (!old.record.applied) old.cut_sample = 1;

@@ -1,4 +1,4 @@
-#include "host/virtual/seek_probe.h"
+#include "tools/seek_probe.h"
 
 #include <gtest/gtest.h>
 

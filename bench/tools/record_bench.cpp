@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/retrace_percent.h"
-#include "host/virtual/recorder.h"
+#include "tools/recorder.h"
 
 namespace {
 

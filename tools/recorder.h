@@ -10,12 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/scaled_screen.h"
 #include "host/virtual/virtual_host.h"
-
-// The screen through the colour table (6-bit entries) at width × height,
-// nearest pixel: at whole multiples of 320 × 200 every screen pixel becomes
-// one block of the same size. `rgb` receives width × height × 3 bytes.
-void scale_screen_rgb(const uint8_t* screen, const uint8_t* dac, int width, int height, uint8_t* rgb);
 
 // The path of an executable found on PATH, "" if there is none.
 std::string find_program(const std::string& name);

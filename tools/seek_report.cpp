@@ -11,7 +11,7 @@
 
 #include "app/sequence.h"
 #include "host/host.h"
-#include "host/virtual/seek_probe.h"
+#include "tools/seek_probe.h"
 
 int main(int argc, char** argv) {
     HostOptions options;

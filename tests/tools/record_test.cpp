@@ -1,4 +1,4 @@
-#include "host/virtual/recorder.h"
+#include "tools/recorder.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -50,11 +50,10 @@ public:
     // Observed by the sink: one rendered tick (or silence before the music).
     void observe(const int16_t* stereo, int frames);
 
-protected:
-    void on_seek_music() override;
-
 private:
     struct Sink;
+    // Told by the music of every seek asked for.
+    void on_seek_music();
     SeekProbeHost(const HostOptions& options, std::vector<uint8_t> module, Sink* sink);
 
     struct Pending {

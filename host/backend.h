@@ -1,0 +1,144 @@
+// The seam between Host and a platform. A back end (a window and a sound
+// device, a virtual clock, a browser page) implements Backend; Host keeps
+// everything else: the services the system calls, the allocation stack, the
+// screen and colour table, the keyboard state, the trace and the music.
+//
+// What a back end does, in the order Host asks for it:
+//   start(host)       once, before anything else: keep `host`, the only way back in
+//   music_heard()     whether anything will hear the music (if not, it is not mixed)
+//   sound_description()  one line for the console about the sound output
+//   open_screen()     mode 13h is set: open the window or canvas
+//   wait_retrace()    block until the next retrace; call host.retrace() once for
+//                     every retrace that passed, the last being the one waited for
+//   present(...)      right after each wait: show the frame if it changed
+//   poll_events()     right after each present: host.key() per key, host.close()
+//   idle()            a waiting loop polls the music: let about 1 ms pass
+//                     (calling host.retrace() for retraces in it); then
+//                     present() if a retrace passed, and poll_events()
+//   music_started()   the music plays from its first tick on: begin taking it
+//   heard_position()  the music's position as heard now (what the effects see)
+//   finish_music(n)   the program ends: the music ramps to silence; play it out
+//   close_screen()    back to the text mode (messages, the program's end)
+//   stop()            last: end the output (close files, flush a recording)
+// Everything is called on the show's thread. A back end may return to its
+// event loop only inside wait_retrace() and idle() (a browser back end
+// suspends there with Asyncify): nothing else of the show runs meanwhile.
+//
+// The music: Host owns the player and its lock. A back end takes the sound
+// through BackendHost in one of two ways:
+//   - in lockstep with its clock (virtual, browser): render_music_tick() for
+//     every tick that has begun by the sample its clock stands at, so that
+//     cues come on the same retrace every run; the position the music
+//     reports is then music_position(), or, when the samples reach the
+//     listener later (a queue to an audio thread), music_heard_at(s) with s
+//     the sample being heard;
+//   - pulled by an audio device's callback (SDL): pull_music() fills the
+//     device's buffer, and music_heard_at(s) turns the sample being heard
+//     into the position.
+// Samples are counted from the first that render_music_tick() or
+// pull_music() handed out, silence included; music_pulled() is that count.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "core/audio.h"
+
+constexpr int SCREEN_WIDTH = 320;
+constexpr int SCREEN_HEIGHT = 200;
+constexpr int SCREEN_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
+constexpr int DAC_BYTES = 256 * 3;
+
+// 6-bit DAC intensity (0..63) to 8 bits, as the VGA's converter shows it.
+constexpr uint8_t dac_to_8bit(uint8_t c) { return static_cast<uint8_t>((c << 2) | (c >> 4)); }
+
+// What Host offers its back end.
+class BackendHost {
+public:
+    // --- the clock ---
+    // A retrace happened: Host counts it, delivers the scripted keys due and
+    // writes the frame asked for (--frames). Called by the back end only.
+    virtual void retrace() = 0;
+    // The retraces counted so far.
+    virtual uint64_t retrace_count() const = 0;
+
+    // --- the picture ---
+    // The screen: SCREEN_BYTES palette indices, rows of 320 from the top.
+    virtual const uint8_t* screen() const = 0;
+    // The colour table: 256 × (r, g, b), 6 bits each (dac_to_8bit for 8).
+    virtual const uint8_t* dac() const = 0;
+
+    // --- input ---
+    // A key from the keyboard as a raw set-1 code: the make code on a press,
+    // make | 0x80 on its release (Escape: 1 and 129). No repeats.
+    virtual void key(uint8_t code) = 0;
+    // The window was closed: ends the program with code 0 (does not return;
+    // the end calls back into finish_music, close_screen and stop).
+    [[noreturn]] virtual void close() = 0;
+
+    // --- the music (these lock: callable from an audio thread) ---
+    // Renders the next tick (interleaved stereo 16-bit, room for
+    // MUSIC_MAX_TICK_FRAMES frames) and returns its frames; 0 while the
+    // music does not play (before start, after its stop ramp).
+    virtual int render_music_tick(int16_t* out) = 0;
+    // Fills exactly `frames` frames, rendering ticks as needed (the rest of
+    // a tick is kept for the next call); silence while the music does not
+    // play. Returns the number of the first sample written.
+    virtual uint64_t pull_music(int16_t* out, int frames) = 0;
+    // Samples handed out so far by render_music_tick and pull_music.
+    virtual uint64_t music_pulled() = 0;
+    // The position after the last tick rendered (the mixer's).
+    virtual MusicPosition music_position() = 0;
+    // The position while sample `sample` is heard; after a seek, the position
+    // a seek reports until the new order is heard.
+    virtual MusicPosition music_heard_at(uint64_t sample) = 0;
+    // True from start_music until the program's end.
+    virtual bool music_playing() = 0;
+
+    // Where lines for the user go (the console), e.g. "Screenshot: FILE".
+    virtual std::ostream& console() = 0;
+
+protected:
+    ~BackendHost() = default;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // --- start and stop ---
+    virtual void start(BackendHost& host) = 0;
+    // Ends the output: the last call before the program's end.
+    virtual void stop() {}
+
+    // --- the picture ---
+    virtual void open_screen() {}
+    virtual void close_screen() {}
+    // Shows `screen` (SCREEN_BYTES) through `dac` (DAC_BYTES, 6-bit), 4:3.
+    // Called after every wait; a back end skips unchanged frames itself.
+    virtual void present(const uint8_t* screen, const uint8_t* dac) = 0;
+
+    // --- the clock ---
+    // The retrace clock runs at 25.175 MHz / (800 × 449) ≈ 70.086 Hz
+    // (core/timing.h); retrace k falls on sample retrace_sample(k).
+    virtual void wait_retrace() = 0;
+    virtual void idle() = 0;
+
+    // --- input ---
+    virtual void poll_events() {}
+
+    // --- the sound ---
+    virtual bool music_heard() const = 0;
+    virtual std::string sound_description() = 0;
+    virtual void music_started() = 0;
+    virtual MusicPosition heard_position() = 0;
+    // The music's stop ramp has been asked for; it ends at sample `ramp_end`
+    // of the music's count. Lockstep back ends render the rest now; a device
+    // waits (bounded) until it has been heard.
+    virtual void finish_music(uint64_t ramp_end) = 0;
+    // Playing one segment alone, the music was replayed unheard to where the
+    // show has it: on a lockstep clock its next tick is due `samples` after
+    // the next retrace (before it when negative). Real-time back ends ignore it.
+    virtual void music_replayed(int64_t samples) { (void)samples; }
+};

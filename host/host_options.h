@@ -1,0 +1,38 @@
+// What the command line asks of the host: the back end, the outputs, the
+// data lookup, the memory, scripted keys.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct KeyEvent {
+    uint8_t code;      // raw set-1 code: make, or make | 0x80 for a release
+    uint64_t retrace;  // retrace count at which it arrives
+};
+
+struct HostOptions {
+    bool fast = false;             // virtual clock, no window, no audio device
+    std::string record_file;       // virtual clock; video (or wav + frames) of the show
+    std::string frames_dir;        // paletted PNG of the screen at each retrace
+    uint64_t frames_first = 0;
+    uint64_t frames_last = UINT64_MAX;
+    std::string trace_file;
+    std::vector<KeyEvent> key_events;
+    uint64_t memory = 16u << 20;
+    uint64_t fail_alloc = 0;       // 0 = none; N = the N-th block request fails
+    std::string data_dir;
+    std::string exe_dir;
+    bool fullscreen = false;
+    int scale = 0;                 // 0 = largest integer scale that fits
+    std::string segment;           // "" = the whole show; else one segment's name
+    int record_width = 0;          // 0 = the recorder's default (an exact multiple of 320 × 200)
+    int record_height = 0;
+    bool record_lossless = false;  // --record without loss (320 × 200 unless a size is given)
+    std::ostream* console = nullptr;  // defaults to std::cout
+};
+
+// The most memory the allocation stack can have: what 32-bit addresses reach.
+constexpr uint64_t MAX_MEMORY_BYTES = uint64_t{1} << 32;
+

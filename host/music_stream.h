@@ -1,0 +1,93 @@
+// The music as the show moves it and the back end takes it: the player and
+// the one lock around it, the tick markers that say which position is heard
+// at which sample, and the replay that puts the music where the show has it.
+// Host owns it; the system moves it through Host's services, the back end
+// takes its sound through BackendHost.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/music.h"
+
+// One way the show moves the music on, as replay follows it.
+struct MusicStep {
+    enum Kind : uint8_t {
+        Wait,    // `value` retraces pass
+        PlayTo,  // until order `value`, tested after every retrace (an effect's cue)
+        PollTo,  // until order `value` or later, polled every millisecond (the title's waits)
+        Seek,    // seek_music(`value`, 0)
+    } kind;
+    int value;
+};
+
+class MusicStream {
+public:
+    // --- moved by the show ---
+    // False with the reason in `error` when the module cannot be played
+    // (the silent clock keeps time then).
+    bool load(const uint8_t* data, size_t size, std::string& error);
+    // See MusicPlayer::require_cues; "" when the cues come (or nothing is loaded).
+    std::string require_cues(int last_order);
+    bool loaded();
+    // Not mixed when nothing hears it (the position is the same).
+    void set_audible(bool audible);
+    void start();
+    void set_volume(int volume);
+    void seek(int order);
+    // Asks for the stop ramp; returns the sample count at which it has all
+    // been handed out.
+    uint64_t stop();
+    // The program's end: the music no longer plays.
+    void end();
+    // Plays the music again from its start, unheard and at once, moved as
+    // `steps` move it on the virtual clock; returns when its next tick is
+    // due, in samples after the next retrace.
+    int64_t replay(std::span<const MusicStep> steps);
+
+    // --- taken by the back end (see BackendHost) ---
+    int render_tick(int16_t* out);
+    uint64_t pull(int16_t* out, int frames);
+    uint64_t pulled();
+    MusicPosition position();
+    MusicPosition heard_at(uint64_t sample);
+    bool started();
+
+    // --- watched by tools ---
+    // Called after every seek is asked for (outside the lock).
+    void set_seek_listener(std::function<void()> listener) { seek_listener_ = std::move(listener); }
+    int tick_in_row();
+    int volume();
+
+private:
+    struct TickMarker {
+        uint64_t sample;  // first sample of the tick
+        MusicPosition position;
+    };
+    static constexpr size_t MARKERS = 512;
+
+    // With mutex_ held: the next tick, its marker recorded at sample `at`.
+    int next_tick(int16_t* out, uint64_t at);
+
+    std::mutex mutex_;
+    MusicPlayer player_;
+    bool started_ = false;
+    uint64_t pulled_ = 0;
+    std::array<TickMarker, MARKERS> markers_{};
+    uint64_t marker_count_ = 0;
+    // The tick in hand for pull(): its frames and how many are out.
+    std::vector<int16_t> tick_ = std::vector<int16_t>(2 * MusicPlayer::MAX_TICK_FRAMES);
+    int tick_frames_ = 0;
+    int tick_used_ = 0;
+    // A seek reports its own position until the tick after it is heard.
+    bool seek_pending_ = false;
+    bool seek_applied_ = false;
+    uint64_t seek_sample_ = 0;
+    MusicPosition seek_position_{0, 0};
+    std::function<void()> seek_listener_;
+};

@@ -1,0 +1,291 @@
+#include "host/sdl/video.h"
+
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+
+#include "host/png.h"
+#include "host/scaled_screen.h"
+
+namespace {
+
+constexpr int SCREENSHOT_WIDTH = 1280;
+constexpr int SCREENSHOT_HEIGHT = 960;
+
+// The 4:3 picture inside a window of w × h, centred (letterboxed).
+SDL_Rect fit_4_3(int w, int h) {
+    SDL_Rect r{0, 0, w, h};
+    if (w * 3 > h * 4) r.w = h * 4 / 3;
+    else r.h = w * 3 / 4;
+    r.x = (w - r.w) / 2;
+    r.y = (h - r.h) / 2;
+    return r;
+}
+
+}  // namespace
+
+SdlVideo::SdlVideo(int scale, bool fullscreen) : scale_(scale), fullscreen_(fullscreen) {
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlUnavailable(SDL_GetError());
+    // Without a display SDL falls back to drawing into nothing; that counts
+    // as no display unless asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && std::strcmp(asked, driver) == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw SdlUnavailable(std::string("only SDL's ") + driver + " video driver");
+    }
+    SDL_StopTextInput();
+}
+
+SdlVideo::~SdlVideo() {
+    close();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlVideo::open() {
+    if (window_) return;
+    SDL_Rect usable{0, 0, 640, 480};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    // Leave room for the window's frame.
+    const int largest = std::max(1, std::min(usable.w / 320, (usable.h - 64) / 240));
+    int scale = scale_ <= 0 ? largest : scale_;
+    if (scale > largest) {
+        host_->console() << "Window: scale " << scale << " does not fit the display, using " << largest << ".\n"
+                  << std::flush;
+        scale = largest;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale, flags);
+    if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    choose_presentation();
+    if (!cpu_present_) {
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH,
+                                     SCREEN_HEIGHT);
+        if (!texture_) throw std::runtime_error(std::string("cannot make a texture: ") + SDL_GetError());
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    }
+    SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+    stale_ = true;
+    show();
+}
+
+// A GL that is itself software (Mesa's llvmpipe, say) costs cores to scale
+// the picture; then it is drawn on the CPU straight into the window's
+// surface instead, through SDL's plain framebuffer (not GL behind it).
+void SdlVideo::choose_presentation() {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    std::string found = "no accelerated renderer";
+    bool software = true;
+    if (renderer_) {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        found = std::string("renderer ") + (info.name ? info.name : "?");
+        software = (info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
+                   std::strcmp(info.name ? info.name : "", "software") == 0;
+        if (std::strncmp(found.c_str(), "renderer opengl", 15) == 0) {
+            // The renderer's context is current on this thread.
+            using GetString = const GLubyte*(APIENTRY*)(GLenum);
+            const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+            const GLubyte* gl = get_string ? get_string(GL_RENDERER) : nullptr;
+            if (gl) {
+                std::string name = reinterpret_cast<const char*>(gl);
+                found += ", GL " + name;
+                for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                for (const char* soft : {"llvmpipe", "softpipe", "software", "swrast", "swr"})
+                    if (name.find(soft) != std::string::npos) software = true;
+            }
+        }
+    }
+    const char* forced = SDL_getenv("DEMO_PRESENT");
+    bool cpu = software;
+    if (forced && std::strcmp(forced, "cpu") == 0) cpu = true;
+    if (forced && std::strcmp(forced, "gpu") == 0 && renderer_) cpu = false;
+    if (cpu) {
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        cpu_present_ = SDL_GetWindowSurface(window_) != nullptr;
+        if (!cpu_present_) {
+            found += ", no window surface";
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        }
+    }
+    if (!cpu_present_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!cpu_present_ && !renderer_)
+        throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+    presenter_ = std::string(cpu_present_ ? "cpu" : "gpu") + " (" + found + ")";
+}
+
+void SdlVideo::close() {
+    if (upscaled_) SDL_DestroyTexture(upscaled_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    upscaled_ = texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    surface_ = nullptr;
+    cpu_present_ = false;
+    upscale_ = 0;
+}
+
+void SdlVideo::update_colours(const SDL_PixelFormat* format) {
+    const uint8_t* d = host_->dac();
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t r = dac_to_8bit(d[3 * i]), g = dac_to_8bit(d[3 * i + 1]), b = dac_to_8bit(d[3 * i + 2]);
+        colours_[i] = format ? SDL_MapRGB(format, r, g, b) : 0xFF000000u | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+    }
+}
+
+bool SdlVideo::output_size(int& width, int& height) {
+    width = height = 0;
+    if (cpu_present_) {
+        const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) return false;
+        width = surface->w;
+        height = surface->h;
+        return true;
+    }
+    return renderer_ && SDL_GetRendererOutputSize(renderer_, &width, &height) == 0;
+}
+
+bool SdlVideo::draw_on_cpu() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->format->BytesPerPixel != 4) return false;
+    if (surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_) {
+        // A new surface: black around the view, and all of it shown next.
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        surface_ = surface;
+        surface_width_ = surface->w;
+        surface_height_ = surface->h;
+        whole_surface_ = true;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    update_colours(surface->format);
+    view_ = fit_4_3(surface->w, surface->h);
+    scaler_.resize(view_.w, view_.h);
+    uint8_t* view = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(view_.y) * surface->pitch;
+    scaler_.draw(host_->screen(), colours_.data(), view + view_.x * 4, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return true;
+}
+
+bool SdlVideo::draw() {
+    if (!window_) return false;
+    return cpu_present_ ? draw_on_cpu() : draw_on_gpu();
+}
+
+bool SdlVideo::draw_on_gpu() {
+    if (!renderer_) return false;
+    update_colours(nullptr);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
+    const uint8_t* src = host_->screen();
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = colours_[src[y * SCREEN_WIDTH + x]];
+    }
+    SDL_UnlockTexture(texture_);
+
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const SDL_Rect view = fit_4_3(w, h);
+    // Pixels are first made square blocks of an integer multiple (sharp),
+    // then smoothed to the 4:3 view, so the 200 rows stay even.
+    const int want = ViewScaler::upscale_for(view.h);
+    if (want != upscale_) {
+        if (upscaled_) SDL_DestroyTexture(upscaled_);
+        upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      SCREEN_WIDTH * want, SCREEN_HEIGHT * want);
+        if (upscaled_) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
+        upscale_ = want;
+    }
+    SDL_Texture* shown = texture_;
+    if (upscaled_ && SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        shown = upscaled_;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, shown, nullptr, &view);
+    return true;
+}
+
+void SdlVideo::show() {
+    if (!window_) return;
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
+    // Presented only when the picture changed: the still title costs nothing.
+    int w = 0, h = 0;
+    if (!output_size(w, h)) return;
+    if (!stale_ && w == shown_width_ && h == shown_height_ &&
+        std::memcmp(host_->screen(), shown_screen_.data(), SCREEN_BYTES) == 0 &&
+        std::memcmp(host_->dac(), shown_dac_.data(), shown_dac_.size()) == 0)
+        return;
+    if (!draw()) return;
+    if (cpu_present_) {
+        if (whole_surface_) SDL_UpdateWindowSurface(window_);
+        else SDL_UpdateWindowSurfaceRects(window_, &view_, 1);
+        whole_surface_ = false;
+    } else {
+        SDL_RenderPresent(renderer_);
+    }
+    std::memcpy(shown_screen_.data(), host_->screen(), SCREEN_BYTES);
+    std::memcpy(shown_dac_.data(), host_->dac(), shown_dac_.size());
+    shown_width_ = w;
+    shown_height_ = h;
+    stale_ = false;
+    ++presents_;
+}
+
+bool SdlVideo::read_window(std::vector<uint8_t>& rgb, int& width, int& height) {
+    if (!draw()) return false;
+    if (!output_size(width, height)) return false;
+    rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    if (cpu_present_) {
+        const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                                 SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
+    }
+    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
+}
+
+std::string SdlVideo::write_screenshot(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::vector<uint8_t> rgb(static_cast<size_t>(SCREENSHOT_WIDTH) * SCREENSHOT_HEIGHT * 3);
+    scale_screen_rgb(host_->screen(), host_->dac(), SCREENSHOT_WIDTH, SCREENSHOT_HEIGHT, rgb.data());
+    char name[48];
+    std::snprintf(name, sizeof name, "screenshot-%06llu.png", static_cast<unsigned long long>(host_->retrace_count()));
+    fs::path path = fs::path(dir) / name;
+    std::error_code ec;
+    for (int n = 2; fs::exists(path, ec); ++n) {
+        std::snprintf(name, sizeof name, "screenshot-%06llu-%d.png", static_cast<unsigned long long>(host_->retrace_count()), n);
+        path = fs::path(dir) / name;
+    }
+    if (!write_rgb_png(path.string(), rgb.data(), SCREENSHOT_WIDTH, SCREENSHOT_HEIGHT)) return {};
+    return path.string();
+}
+
+void SdlVideo::toggle_fullscreen() {
+    if (!window_) return;
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlVideo::exposed() {
+    ++exposes_;
+    stale_ = true;
+    whole_surface_ = true;
+    show();
+}
