@@ -6,7 +6,11 @@
 (function () {
   const RATE = 44000;
   const RETRACE_MS = 1000 * 800 * 449 / 25175000;
-  const CUSHION = RATE * 80 / 1000;   // frames queued ahead of the listener
+  // Frames queued ahead of the listener: at least 150 ms, and half as much
+  // again as the longest the show has run without returning to the page (a
+  // long computation, such as the title's cloud field, must not starve it).
+  const CUSHION = RATE * 150 / 1000;
+  const MAX_CUSHION = RATE / 2;
   const HIDDEN_CUSHION = RATE;         // a hidden tab's timers may wait a second
   const EFFECTS = {
     run_title_sequence: 'title', run_insect_effect: 'insect', run_cloud_flight: 'clouds',
@@ -42,6 +46,7 @@
   const status = window.selvaLumen = {
     state: 'poster', effect: '', retrace: 0, exitCode: null, messages: [],
     underruns: 0, maxLateMs: 0, lateRetraces: 0, droppedRetraces: 0, playedFrames: 0, peak: 0, sound: false,
+    lateList: [], underrunList: [], busyMs: 0, drawMs: 0,
     posterMs: null,
     sourceCanvas: source, start: () => start(),
   };
@@ -104,7 +109,8 @@
       soundNode = new AudioWorkletNode(audioCtx, 'selva-lumen-sound', { numberOfInputs: 0, outputChannelCount: [2] });
       soundNode.connect(audioCtx.destination);
       soundNode.port.onmessage = (e) => {
-        played = e.data.played; playedAt = e.data.time; quantum = e.data.quantum; status.underruns = e.data.underruns;
+        played = e.data.played; playedAt = e.data.time; quantum = e.data.quantum; if (e.data.underruns > status.underruns && status.underrunList.length < 32) status.underrunList.push(status.retrace);
+        status.underruns = e.data.underruns;
         status.playedFrames = played;
         if (e.data.peak > status.peak) status.peak = e.data.peak;
       };
@@ -123,6 +129,7 @@
 
   // --- the show ---
   let running = null;
+  let resumedAt = 0, longestRun = 0;
   let lastCount = 0;
   let keys = [];
   // Timers set from timer callbacks are held to 4 ms once nested five deep;
@@ -142,7 +149,9 @@
     intro.hidden = true;
     endPanel.hidden = true;
     Object.assign(status, { state: 'loading', effect: '', retrace: 0, exitCode: null, messages: [],
-      underruns: 0, maxLateMs: 0, lateRetraces: 0, droppedRetraces: 0, playedFrames: 0, peak: 0, lateList: [] });
+      underruns: 0, maxLateMs: 0, lateRetraces: 0, droppedRetraces: 0, playedFrames: 0, peak: 0, lateList: [], underrunList: [], busyMs: 0, drawMs: 0 });
+    longestRun = 0;
+    resumedAt = performance.now();
     announce('state');
     await openSound();
     if (audioCtx) await audioCtx.resume().catch(() => {});
@@ -153,11 +162,16 @@
       audio: !!soundNode,
       keys,
       wait(ms, wake) {
-        pending = { ms: ms >= 1 ? Math.ceil(ms) : 0, wake };
+        const now = performance.now();
+        const ran = now - resumedAt;
+        status.busyMs += ran;
+        if (ran > longestRun) longestRun = ran;
+        pending = { ms: ms >= 1 ? Math.ceil(ms) : 0, wake: () => { resumedAt = performance.now(); wake(); } };
         channel.port2.postMessage(0);
       },
       heard,
-      cushion: () => (document.hidden ? HIDDEN_CUSHION : CUSHION),
+      cushion: () => (document.hidden ? HIDDEN_CUSHION
+        : Math.min(MAX_CUSHION, Math.max(CUSHION, Math.ceil(1.5 * longestRun * RATE / 1000)))),
       push(samples) { pushed += samples.length >> 1; soundNode.port.postMessage(samples, [samples.buffer]); },
       retrace(count, due, rgba) {
         const late = performance.now() - due;
@@ -166,7 +180,13 @@
         status.retrace = count;
         if (late > status.maxLateMs) status.maxLateMs = late;
         if (late > 5) { ++status.lateRetraces; if (status.lateList.length < 32) status.lateList.push([count, +late.toFixed(1)]); }
-        if (rgba) { frame.data.set(rgba); sourceCtx.putImageData(frame, 0, 0); draw(); }
+        if (rgba) {
+          const t = performance.now();
+          frame.data.set(rgba);
+          sourceCtx.putImageData(frame, 0, 0);
+          draw();
+          status.drawMs += performance.now() - t;
+        }
       },
     };
     stage.classList.add('playing');

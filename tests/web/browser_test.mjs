@@ -105,6 +105,9 @@ try {
     check(busy / wall <= 0.15, `main-thread time ${(100 * busy / wall).toFixed(1)} % of one core (at most 15 %)`);
     check(end.lateRetraces === 0, `retraces more than 5 ms late: ${end.lateRetraces} (latest ${end.maxLateMs.toFixed(2)} ms); passes that missed retraces: ${end.droppedRetraces}`);
     check(end.underruns === 0, `audio underruns: ${end.underruns}`);
+    console.log(`late retraces (first 32, retrace and ms): ${JSON.stringify(end.lateList)}`);
+    console.log(`underruns at retraces: ${JSON.stringify(end.underrunList)}`);
+    console.log(`the show's own time on the main thread: ${(100 * end.busyMs / 1000 / wall).toFixed(1)} % (drawing ${(100 * end.drawMs / 1000 / wall).toFixed(1)} %)`);
     check(end.exitCode === 0, 'the show ends with exit code 0');
     await page.screenshot({ path: path.join(outDir, 'end.png') });
   }
