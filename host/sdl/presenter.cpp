@@ -33,7 +33,8 @@ void SdlVideo::choose_presentation() {
             }
         }
     }
-    const char* forced = SDL_getenv("DEMO_PRESENT");
+    const char* forced = SDL_getenv("SELVA_LUMEN_PRESENT");
+    if (!forced) forced = SDL_getenv("DEMO_PRESENT");  // its former name
     bool cpu = software;
     if (forced && std::strcmp(forced, "cpu") == 0) cpu = true;
     if (forced && std::strcmp(forced, "gpu") == 0 && renderer_) cpu = false;
