@@ -1,5 +1,6 @@
 #include "host/allocation_stack.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -18,7 +19,9 @@
 AllocationStack::AllocationStack(uint64_t capacity, uint64_t fail_request)
     : capacity_(rounded(capacity)), fail_request_(fail_request) {
     if (capacity_ > 0) {
-        arena_ = static_cast<uint8_t*>(std::aligned_alloc(GRANULE, capacity_));
+        // Where size_t is 32-bit (wasm) the largest capacity is out of reach.
+        if (capacity_ > SIZE_MAX) throw std::bad_alloc();
+        arena_ = static_cast<uint8_t*>(std::aligned_alloc(GRANULE, static_cast<size_t>(capacity_)));
         if (!arena_) throw std::bad_alloc();
         // Only what a block asked for may be touched: the sanitizers then
         // catch an effect running past the end of its buffer.

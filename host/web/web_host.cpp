@@ -1,0 +1,140 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <cstring>
+
+#include "core/timing.h"
+
+// The page's side (web/library_web.js).
+extern "C" {
+// Returns to the browser for about `ms` (Asyncify unwinds and rewinds here).
+void web_wait(double ms);
+// 1 when the page has an AudioWorklet taking the sound.
+int web_audio_open();
+// Stereo frames heard so far of those pushed since the music started.
+double web_audio_heard();
+// Frames to keep queued ahead of what is heard.
+int web_audio_cushion();
+void web_audio_push(const int16_t* stereo, int frames);
+// The next key event as a raw set-1 code, -1 when none is waiting.
+int web_next_key();
+// Retrace `count` happened, due at `due_ms` of the page's clock; `rgba` is
+// the new picture, or null when unchanged.
+void web_retrace(double count, double due_ms, const uint32_t* rgba);
+}
+
+namespace {
+
+constexpr double RETRACE_MS = 1000.0 * RETRACE_SECONDS;
+
+uint64_t retraces_in(double elapsed_ms) { return elapsed_ms > 0 ? static_cast<uint64_t>(elapsed_ms / RETRACE_MS) : 0; }
+
+}  // namespace
+
+WebBackend::WebBackend() : audio_(web_audio_open() != 0), start_ms_(emscripten_get_now()) {}
+
+std::string WebBackend::sound_description() {
+    if (!audio_) return "Sound: the page has no sound output, the music will play silently.";
+    return "Sound: the page's AudioWorklet, " + std::to_string(MUSIC_SAMPLE_RATE) + " Hz stereo.";
+}
+
+// --- the retrace clock ---
+
+void WebBackend::count_retraces() {
+    const uint64_t now = retraces_in(emscripten_get_now() - start_ms_);
+    while (retraces_ < now) {
+        ++retraces_;
+        host_->retrace();
+    }
+    render_music();
+}
+
+void WebBackend::wait_retrace() {
+    // A pass that overran (or a tab the browser held back) counts every
+    // retrace it missed; the effects that catch up step that many.
+    const uint64_t target = std::max(retraces_in(emscripten_get_now() - start_ms_), retraces_) + 1;
+    const double due = start_ms_ + static_cast<double>(target) * RETRACE_MS;
+    for (double left; (left = due - emscripten_get_now()) > 0;) web_wait(left);
+    count_retraces();
+}
+
+void WebBackend::idle() {
+    const uint64_t before = retraces_;
+    web_wait(1.0);
+    count_retraces();
+    if (retraces_ != before) present(host_->screen(), host_->dac());
+    poll_events();
+}
+
+void WebBackend::poll_events() {
+    for (int code; (code = web_next_key()) >= 0;) host_->key(static_cast<uint8_t>(code));
+}
+
+void WebBackend::present(const uint8_t* screen, const uint8_t* dac) {
+    const bool changed = !shown_once_ || std::memcmp(shown_screen_, screen, SCREEN_BYTES) != 0 ||
+                         std::memcmp(shown_dac_, dac, DAC_BYTES) != 0;
+    if (changed) {
+        std::memcpy(shown_screen_, screen, SCREEN_BYTES);
+        std::memcpy(shown_dac_, dac, DAC_BYTES);
+        shown_once_ = true;
+        uint32_t colour[256];
+        for (int i = 0; i < 256; ++i) {
+            // RGBA bytes in memory order, opaque.
+            colour[i] = uint32_t{dac_to_8bit(dac[3 * i])} | uint32_t{dac_to_8bit(dac[3 * i + 1])} << 8 |
+                        uint32_t{dac_to_8bit(dac[3 * i + 2])} << 16 | 0xFF000000u;
+        }
+        for (int i = 0; i < SCREEN_BYTES; ++i) rgba_[i] = colour[screen[i]];
+    }
+    web_retrace(static_cast<double>(host_->retrace_count()), start_ms_ + static_cast<double>(retraces_) * RETRACE_MS,
+                changed ? rgba_ : nullptr);
+}
+
+// --- sound ---
+
+uint64_t WebBackend::heard_sample() const {
+    const double heard = web_audio_heard();
+    return heard > 0 ? std::min(static_cast<uint64_t>(heard), queued_) : 0;
+}
+
+void WebBackend::render_music() {
+    if (!host_->music_playing()) return;
+    if (audio_) {
+        // The mixer runs a cushion ahead of the listener, a tick at a time.
+        const uint64_t wanted = heard_sample() + static_cast<uint64_t>(web_audio_cushion());
+        while (queued_ < wanted) {
+            const int frames = host_->render_music_tick(tick_);
+            if (frames <= 0) break;
+            web_audio_push(tick_, frames);
+            queued_ += static_cast<uint64_t>(frames);
+        }
+        return;
+    }
+    // No sound output: the tick holding the current sample is rendered, as
+    // the virtual clock does, so every cue still comes.
+    const double ms = emscripten_get_now() - music_start_ms_;
+    const uint64_t now = ms > 0 ? static_cast<uint64_t>(ms * MUSIC_SAMPLE_RATE / 1000.0) : 0;
+    while (queued_ <= now) {
+        const int frames = host_->render_music_tick(tick_);
+        if (frames <= 0) break;
+        queued_ += static_cast<uint64_t>(frames);
+    }
+}
+
+MusicPosition WebBackend::heard_position() {
+    if (!audio_ || !host_->music_playing()) return host_->music_position();
+    render_music();
+    return host_->music_heard_at(heard_sample());
+}
+
+void WebBackend::music_started() {
+    queued_ = 0;
+    music_start_ms_ = emscripten_get_now();
+    render_music();
+}
+
+void WebBackend::finish_music(uint64_t) {
+    // The stop ramp goes out after what is queued; the page lets it play out.
+    for (int n; (n = host_->render_music_tick(tick_)) > 0;)
+        if (audio_) web_audio_push(tick_, n);
+}

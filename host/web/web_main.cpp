@@ -1,0 +1,102 @@
+// The web build's entry. In the page: the show on the web back end, its
+// trace lines sent to the page (which follows the show by them). Under node:
+// the host options as the native program takes them, on the virtual clock,
+// and --sound FILE for the sound as raw samples (recording needs processes,
+// which wasm has not). Built natively too, for the exactness test's sound.
+// Under Asyncify main's return value never reaches the caller, so the end is
+// told to the page (Module.onShowEnd) before returning.
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+#include "app/help.h"
+#include "app/options.h"
+#include "app/segment.h"
+#include "app/sequence.h"
+#include "app/show_length.h"
+#include "host/host.h"
+#include "host/virtual/virtual_host.h"
+#include "host/web/sound_file.h"
+
+#ifdef __EMSCRIPTEN__
+#include "host/web/web_host.h"
+
+extern "C" {
+// web/library_web.js: whether this runs in the page; the show's end, told to the page.
+int web_is_page();
+void web_show_end(int code);
+}
+#else
+namespace {
+int web_is_page() { return 0; }
+void web_show_end(int) {}
+}  // namespace
+#endif
+
+namespace {
+
+int run(int argc, char** argv) {
+    // --sound FILE is this entry's own; the rest are the host options.
+    std::string sound_file;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--sound") == 0 && i + 1 < argc) sound_file = argv[++i];
+        else args.push_back(argv[i]);
+    }
+    CommandLine line;
+    std::string error;
+    if (!parse_command_line(static_cast<int>(args.size()), args.data(), line, error)) {
+        std::cerr << program_name() << ": " << error << "\n";
+        return 2;
+    }
+    if (line.help || line.version) {
+        std::cout << (line.help ? program_help() : program_version());
+        return 0;
+    }
+    HostOptions& options = line.host;
+    options.memory_needed = SHOW_MEMORY_BYTES;
+    const bool page = web_is_page() != 0;
+    if (!options.record_file.empty()) {
+        std::cerr << "selva-lumen: --record is not available in the web build (use --sound FILE)\n";
+        return 2;
+    }
+    // The page reads the trace device line by line.
+    if (page) options.trace_file = "/dev/web-trace";
+    if (!check_host_paths(options, error)) {
+        std::cerr << "selva-lumen: " << error << "\n";
+        return 2;
+    }
+    const Segment* segment = nullptr;
+    if (!options.segment.empty()) {
+        segment = find_segment(options.segment);
+        if (!segment) {
+            std::cerr << "selva-lumen: no segment " << options.segment << "; the segments are " << segment_names()
+                      << "\n";
+            return 2;
+        }
+    }
+    try {
+        std::unique_ptr<Host> host;
+#ifdef __EMSCRIPTEN__
+        if (page && !options.fast && sound_file.empty()) host = std::make_unique<WebHost>(options);
+#endif
+        if (!host) {
+            std::unique_ptr<ShowSink> sink;
+            if (!sound_file.empty()) sink = std::make_unique<SoundFile>(sound_file);
+            host = std::make_unique<VirtualHost>(options, std::move(sink));
+        }
+        return segment ? run_segment(*host, *segment, options) : run_demo(*host, show_sequence());
+    } catch (const std::exception& e) {
+        std::cerr << "selva-lumen: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int code = run(argc, argv);
+    std::cout << std::flush;
+    web_show_end(code);
+    return code;
+}

@@ -1,0 +1,119 @@
+// The served page in Debian's Chromium, headless: the poster, the start, the
+// title picture as the native build draws it, the sound, the retrace rate,
+// Escape at the insect; a screenshot. With --whole it plays the whole show
+// and reports the page's main-thread time, retrace lateness and underruns.
+// usage: node browser_test.mjs URL OUTDIR [--whole]   (NODE_PATH finds puppeteer-core)
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+const require = createRequire(import.meta.url);
+const puppeteer = require('puppeteer-core');
+
+const [url, outDir, mode] = process.argv.slice(2);
+const whole = mode === '--whole';
+const RATE = 25175000 / (800 * 449);
+fs.mkdirSync(outDir, { recursive: true });
+
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) ++failures;
+}
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'selva-chromium-'));
+const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+  '--autoplay-policy=user-gesture-required', '--window-size=1280,960'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: false, args,
+  ignoreDefaultArgs: ['--enable-automation'], defaultViewport: { width: 1280, height: 960 },
+});
+const consoleErrors = [];
+try {
+  const page = await browser.newPage();
+  page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
+  page.on('pageerror', (e) => consoleErrors.push(String(e)));
+  page.on('requestfailed', (r) => consoleErrors.push('request failed: ' + r.url()));
+
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.selvaLumen && window.selvaLumen.posterMs !== null, { timeout: 10000 });
+  const posterMs = await page.evaluate(() => window.selvaLumen.posterMs);
+  check(posterMs < 1000, `poster on screen ${posterMs.toFixed(0)} ms after loading began`);
+  await page.waitForSelector('#start:not([disabled])', { timeout: 20000 });
+  await page.screenshot({ path: path.join(outDir, 'poster.png') });
+
+  // The native build's frame of the first title picture (the poster) pixel by pixel.
+  const posterPixels = await page.evaluate(async () => {
+    const img = new Image();
+    img.src = 'poster.png';
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = 320; c.height = 200;
+    const x = c.getContext('2d');
+    x.drawImage(img, 0, 0);
+    return Array.from(x.getImageData(0, 0, 320, 200).data);
+  });
+
+  const metricsBefore = await page.metrics();
+  const startWall = Date.now();
+  await page.click('#start');
+  await page.waitForFunction(() => window.selvaLumen.effect === 'title', { timeout: 20000 });
+
+  // The retrace count against the page's clock over 10 s.
+  const sample = () => page.evaluate(() => [performance.now(), window.selvaLumen.retrace]);
+  await page.waitForFunction(() => window.selvaLumen.retrace >= 70, { timeout: 20000 });
+  const [t0, r0] = await sample();
+  const diff = await page.evaluate((want) => {
+    const got = window.selvaLumen.sourceCanvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+    let wrong = 0;
+    for (let i = 0; i < got.length; ++i) if (got[i] !== want[i]) ++wrong;
+    return { wrong, retrace: window.selvaLumen.retrace };
+  }, posterPixels);
+  check(diff.wrong === 0 && diff.retrace < 830,
+    `canvas at retrace ${diff.retrace} shows the title picture as the native build (${diff.wrong} bytes differ)`);
+  await new Promise((r) => setTimeout(r, 10000));
+  const [t1, r1] = await sample();
+  const rate = (r1 - r0) / ((t1 - t0) / 1000);
+  check(Math.abs(rate - RATE) / RATE < 0.005, `retraces at ${rate.toFixed(3)} Hz (70.086 Hz within 0.5 %)`);
+  const sound = await page.evaluate(() => ({ ...window.selvaLumen, sourceCanvas: undefined, messages: undefined }));
+  const playedSeconds = sound.playedFrames / 44000;
+  check(sound.sound && playedSeconds > 9 && sound.peak > 1000,
+    `sound plays: ${playedSeconds.toFixed(1)} s played through the AudioWorklet, peak ${sound.peak}`);
+
+  if (!whole) {
+    // Escape at the insect ends it: the clouds follow at once, not at the insect's music cue.
+    await page.waitForFunction(() => window.selvaLumen.effect === 'insect', { timeout: 30000 });
+    const insectAt = await page.evaluate(() => window.selvaLumen.retrace);
+    await new Promise((r) => setTimeout(r, 1500));
+    await page.screenshot({ path: path.join(outDir, 'insect.png') });
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.selvaLumen.effect === 'clouds', { timeout: 5000 });
+    const cloudsAt = await page.evaluate(() => window.selvaLumen.retrace);
+    check(cloudsAt - insectAt < 400, `Escape at the insect skips it: clouds at retrace ${cloudsAt}, ${cloudsAt - insectAt} after the insect began`);
+    await new Promise((r) => setTimeout(r, 2000));
+    await page.screenshot({ path: path.join(outDir, 'clouds.png') });
+  } else {
+    await page.waitForFunction(() => window.selvaLumen.state === 'ended', { timeout: 400000, polling: 1000 });
+    const wall = (Date.now() - startWall) / 1000;
+    const metricsAfter = await page.metrics();
+    const busy = metricsAfter.TaskDuration - metricsBefore.TaskDuration;
+    const end = await page.evaluate(() => ({ ...window.selvaLumen, sourceCanvas: undefined }));
+    console.log(`whole show: ${end.retrace} retraces in ${wall.toFixed(1)} s, exit code ${end.exitCode}`);
+    check(busy / wall <= 0.15, `main-thread time ${(100 * busy / wall).toFixed(1)} % of one core (at most 15 %)`);
+    check(end.lateRetraces === 0, `retraces more than 5 ms late: ${end.lateRetraces} (latest ${end.maxLateMs.toFixed(2)} ms); passes that missed retraces: ${end.droppedRetraces}`);
+    check(end.underruns === 0, `audio underruns: ${end.underruns}`);
+    console.log(`late retraces (first 32, retrace and ms): ${JSON.stringify(end.lateList)}`);
+    console.log(`underruns at retraces: ${JSON.stringify(end.underrunList)}`);
+    console.log(`the show's own time on the main thread: ${(100 * end.busyMs / 1000 / wall).toFixed(1)} % (drawing ${(100 * end.drawMs / 1000 / wall).toFixed(1)} %)`);
+    check(end.exitCode === 0, 'the show ends with exit code 0');
+    await page.screenshot({ path: path.join(outDir, 'end.png') });
+  }
+  check(consoleErrors.length === 0, `no console errors${consoleErrors.length ? ': ' + consoleErrors.join(' | ') : ''}`);
+} finally {
+  await browser.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+process.exit(failures ? 1 : 0);

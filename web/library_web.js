@@ -1,0 +1,35 @@
+// The page's side of the web back end (host/web/web_host.cpp). Module.web is
+// set by the page (show.js); none of these is called under node.
+mergeInto(LibraryManager.library, {
+  web_is_page: function() {
+    return typeof window !== 'undefined' ? 1 : 0;
+  },
+  web_show_end: function(code) {
+    if (Module['onShowEnd']) Module['onShowEnd'](code);
+  },
+  web_wait__deps: ['$Asyncify'],
+  web_wait: function(ms) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      Module['web'].wait(ms, wakeUp);
+    });
+  },
+  web_audio_open: function() {
+    return Module['web'] && Module['web'].audio ? 1 : 0;
+  },
+  web_audio_heard: function() {
+    return Module['web'].heard();
+  },
+  web_audio_cushion: function() {
+    return Module['web'].cushion();
+  },
+  web_audio_push: function(ptr, frames) {
+    Module['web'].push(HEAP16.slice(ptr >> 1, (ptr >> 1) + 2 * frames));
+  },
+  web_next_key: function() {
+    var keys = Module['web'].keys;
+    return keys.length ? keys.shift() : -1;
+  },
+  web_retrace: function(count, due, ptr) {
+    Module['web'].retrace(count, due, ptr ? new Uint8ClampedArray(HEAPU8.buffer, ptr, 320 * 200 * 4) : null);
+  },
+});

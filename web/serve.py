@@ -1,0 +1,38 @@
+#!/usr/bin/env python3
+"""Serves the built site on 127.0.0.1 with the types the browser needs (scripts/web --serve)."""
+import functools
+import http.server
+import sys
+
+TYPES = {
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.wasm': 'application/wasm',
+    '.data': 'application/octet-stream',
+    '.png': 'image/png',
+    '.json': 'application/json',
+}
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
+
+    def end_headers(self):
+        self.send_header('Cache-Control', 'no-cache')
+        super().end_headers()
+
+    def log_message(self, format, *args):
+        pass
+
+
+def main():
+    root = sys.argv[1]
+    port = int(sys.argv[2]) if len(sys.argv) > 2 else 8070
+    handler = functools.partial(Handler, directory=root)
+    with http.server.ThreadingHTTPServer(('127.0.0.1', port), handler) as server:
+        print(f'serving {root} on http://127.0.0.1:{server.server_address[1]}/', flush=True)
+        server.serve_forever()
+
+
+if __name__ == '__main__':
+    main()

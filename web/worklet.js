@@ -1,0 +1,58 @@
+// The show's sound output: plays the 44,000 Hz stereo ticks the show queues
+// (16-bit interleaved, one message a tick) and reports how much it has played.
+class SelvaLumenSound extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.reset();
+    this.port.onmessage = (e) => {
+      const d = e.data;
+      if (d === 'reset') this.reset();
+      else if (d === 'end') this.ended = true;
+      else { this.queue.push(d); this.started = true; }
+    };
+  }
+  reset() {
+    this.queue = [];
+    this.offset = 0;
+    this.played = 0;
+    this.underruns = 0;
+    this.started = false;
+    this.ended = false;
+    this.quanta = 0;
+    this.peak = 0;
+  }
+  process(inputs, outputs) {
+    const left = outputs[0][0];
+    const right = outputs[0][1] || left;
+    const n = left.length;
+    let i = 0;
+    while (i < n && this.queue.length) {
+      const b = this.queue[0];
+      const frames = b.length >> 1;
+      const take = Math.min(n - i, frames - this.offset);
+      for (let j = 0, k = 2 * this.offset; j < take; ++j, k += 2) {
+        const l = b[k], r = b[k + 1];
+        left[i + j] = l / 32768;
+        right[i + j] = r / 32768;
+        const m = l > r ? (l > -r ? l : -r) : (r > -l ? r : -l);
+        if (m > this.peak) this.peak = m;
+      }
+      i += take;
+      this.offset += take;
+      if (this.offset >= frames) { this.queue.shift(); this.offset = 0; }
+    }
+    this.played += i;
+    if (i < n) {
+      left.fill(0, i);
+      if (right !== left) right.fill(0, i);
+      // Ran dry while the show still plays.
+      if (this.started && !this.ended) ++this.underruns;
+    }
+    if ((++this.quanta & 3) === 0 || i < n) {
+      this.port.postMessage({ played: this.played, time: currentTime, quantum: n, underruns: this.underruns, peak: this.peak });
+      this.peak = 0;
+    }
+    return true;
+  }
+}
+registerProcessor('selva-lumen-sound', SelvaLumenSound);
