@@ -12,7 +12,7 @@
 
 #include "app/segment.h"
 #include "host/host.h"
-#include "tools/recorder.h"
+#include "tools/recording_name.h"
 
 namespace fs = std::filesystem;
 

@@ -15,6 +15,7 @@
 
 #include "host/scaled_screen.h"
 #include "host/virtual/virtual_host.h"
+#include "tools/recording_name.h"
 
 // The path of an executable found on PATH, "" if there is none.
 std::string find_program(const std::string& name);
@@ -22,13 +23,6 @@ std::string find_program(const std::string& name);
 // Runs a program with its arguments (no shell) and waits for it; its
 // standard output goes to `output` when given. True when it exits with 0.
 bool run_program(const std::vector<std::string>& argv, std::string* output = nullptr);
-
-// What the file's name asks for.
-enum class RecordingKind { None, Matroska, Mp4, Wav, Flac };
-RecordingKind recording_kind(const std::string& file);
-bool sound_only(RecordingKind kind);
-// ".mkv, .mp4, .wav or .flac"
-std::string recording_extensions();
 
 // The recorded size by default: 5 × 6 pixels a screen pixel, the 4:3 picture
 // of a CRT with every row and column the same size.
