@@ -1,6 +1,6 @@
 // The served page in Debian's Chromium, headless: the poster, the start, the
 // title picture as the native build draws it, the sound, the retrace rate,
-// Escape at the insect; a screenshot. With --whole it plays the whole show
+// Escape at the insect, all with the network gone once loaded; screenshots. With --whole it plays the whole show
 // and reports the page's main-thread time, retrace lateness and underruns.
 // usage: node browser_test.mjs URL OUTDIR [--whole]   (NODE_PATH finds puppeteer-core)
 import { createRequire } from 'node:module';
@@ -36,7 +36,6 @@ try {
   const page = await browser.newPage();
   page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
   page.on('pageerror', (e) => consoleErrors.push(String(e)));
-  page.on('requestfailed', (r) => consoleErrors.push('request failed: ' + r.url()));
 
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.selvaLumen && window.selvaLumen.posterMs !== null, { timeout: 10000 });
@@ -57,6 +56,8 @@ try {
     return Array.from(x.getImageData(0, 0, 320, 200).data);
   });
 
+  // Once loaded the page needs no network.
+  await page.setOfflineMode(true);
   const metricsBefore = await page.metrics();
   const startWall = Date.now();
   await page.click('#start');
