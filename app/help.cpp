@@ -1,7 +1,7 @@
 #include "app/help.h"
 
+#include "app/options.h"
 #include "app/segment.h"
-#include "host/host.h"
 
 #ifndef DEMO_VERSION
 #define DEMO_VERSION "unknown"
@@ -11,7 +11,7 @@
 #endif
 
 std::string program_help() {
-    return host_options_help() +
+    return "Usage: " DEMO_PROGRAM_NAME " [options]\n" + options_help() +
            "\n"
            "Keys in the window:\n"
            "  Escape                 skip the running segment (the music moves on with it)\n"
@@ -23,7 +23,9 @@ std::string program_help() {
            segment_names() +
            "\n"
            "\n"
-           "With no display the show is recorded instead (show.mkv beside the program).\n";
+           "With no display, name a recording: " DEMO_PROGRAM_NAME " --record show.mkv (or show.wav).\n";
 }
 
 std::string program_version() { return std::string(DEMO_PROGRAM_NAME " ") + DEMO_VERSION + "\n"; }
+
+std::string program_name() { return DEMO_PROGRAM_NAME; }

@@ -6,3 +6,5 @@
 // The options, the keys of the window and the segments.
 std::string program_help();
 std::string program_version();
+// As the messages begin: "selva-lumen".
+std::string program_name();

@@ -1,47 +1,83 @@
-// The demo: parses the host options, picks the back end, runs the show (or
+// The program: parses the host options, picks the back end, runs the show (or
 // one segment of it).
 #include <iostream>
 
 #include "app/help.h"
+#include "app/options.h"
 #include "app/segment.h"
 #include "app/sequence.h"
+#include "app/show_length.h"
 #include "host/host.h"
+#include "host/stop_signal.h"
+#include "tools/recorder.h"
+
+namespace {
+
+std::string frames_range(const HostOptions& o) {
+    return o.frames_dir + ":" + std::to_string(o.frames_first) + "-" + std::to_string(o.frames_last);
+}
+
+// A --frames range that starts after the show ends writes nothing: that is
+// said, not passed over.
+bool frames_range_reached(const HostOptions& o, uint64_t last_retrace, bool ran) {
+    if (o.frames_dir.empty() || o.frames_first <= last_retrace) return true;
+    std::cerr << program_name() << ": --frames " << frames_range(o) << ": the show "
+              << (ran ? "ended at retrace " : "ends at retrace ") << last_retrace
+              << (ran ? ", before the range: no frame was written\n" : ", before the range: no frame would be written\n");
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    HostOptions options;
+    CommandLine line;
     std::string error;
-    bool help = false;
-    bool version = false;
-    if (!parse_host_options(argc, argv, options, error, help, version)) {
-        std::cerr << "demo: " << error << "\n" << program_help();
+    if (!parse_command_line(argc, argv, line, error)) {
+        std::cerr << program_name() << ": " << error << "\n";
         return 2;
     }
-    if (help) {
+    if (line.help) {
         std::cout << program_help();
         return 0;
     }
-    if (version) {
+    if (line.version) {
         std::cout << program_version();
         return 0;
     }
-    if (!check_host_outputs(options, error)) {
-        std::cerr << "demo: " << error << "\n";
+    HostOptions& options = line.host;
+    options.exe_dir = executable_dir(argv[0]);
+    options.memory_needed = SHOW_MEMORY_BYTES;
+    // Checked before anything is made: a recording first, then the range of
+    // --frames, then the folders and files (which makes the --frames folder).
+    const uint64_t length = show_retraces(options.segment);
+    if (!options.record_file.empty() && !check_recording(options, recorder_settings(options), error)) {
+        std::cerr << program_name() << ": " << error << "\n";
         return 2;
     }
-    const Segment* segment = nullptr;
-    if (!options.segment.empty()) {
-        segment = find_segment(options.segment);
-        if (!segment) {
-            std::cerr << "demo: no segment " << options.segment << "; the segments are " << segment_names() << "\n";
-            return 2;
-        }
+    if (options.key_events.empty() && !frames_range_reached(options, length, false)) return 2;
+    if (!check_host_paths(options, error)) {
+        std::cerr << program_name() << ": " << error << "\n";
+        return 2;
     }
-    options.exe_dir = executable_dir(argv[0]);
+    const Segment* segment = options.segment.empty() ? nullptr : find_segment(options.segment);
+    install_stop_signals();
     try {
-        auto host = make_host(options);
-        return segment ? run_segment(*host, *segment, options) : run_demo(*host, show_sequence());
+        const std::unique_ptr<Host> host =
+            options.record_file.empty() ? make_host(options) : make_recording_host(options, length);
+        const int code = segment ? run_segment(*host, *segment, options) : run_demo(*host, show_sequence());
+        if (code == 0 && stop_signal()) return 128 + stop_signal();
+        if (code == 0 && !frames_range_reached(options, host->retrace_count(), true)) return 2;
+        return code;
+    } catch (const NoDisplay& e) {
+        std::cerr << program_name() << ": " << e.what() << ".\n"
+                  << "To record the show instead, name the file: " << program_name()
+                  << " --record show.mkv (or show.wav for the sound)\n";
+        return 2;
+    } catch (const RecordingFailed& e) {
+        std::cerr << program_name() << ": recording failed: " << e.what() << "\n";
+        return 1;
     } catch (const std::exception& e) {
-        std::cerr << "demo: " << e.what() << "\n";
+        std::cerr << program_name() << ": " << e.what() << "\n";
         return 1;
     }
 }

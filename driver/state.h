@@ -9,7 +9,7 @@
 
 #include "driver/palette.h"
 #include "driver/state_cloud_field.h"
-#include "driver/state_polygon.h"
+#include "polygon/polygon_state.h"
 #include "host/host.h"
 
 struct Demo {

@@ -11,6 +11,7 @@
 
 #include "host/cp437.h"
 #include "host/png.h"
+#include "host/stop_signal.h"
 
 #ifndef DEMO_DATA_DIR
 #define DEMO_DATA_DIR ""
@@ -78,8 +79,25 @@ void Host::trace(const char* fmt, ...) {
 
 void Host::quit_with_message(const char* message) {
     backend_->close_screen();
-    *console_ << cp437_to_utf8(message) << std::flush;
+    *console_ << cp437_to_utf8(message);
+    // The message as the system has it; the line after says why, when the
+    // host knows: a block request it could not meet.
+    if (failed_request_) *console_ << "Cause: " << shortage_cause(*failed_request_) << "\n";
+    *console_ << std::flush;
     exit_program(1);
+}
+
+std::string Host::shortage_cause(uint32_t size) const {
+    if (options_.fail_alloc && stack_.requests() == options_.fail_alloc)
+        return "--fail-alloc " + std::to_string(options_.fail_alloc) + " made that block request (" +
+               std::to_string(size) + " bytes) fail, as asked";
+    std::string cause = "a block of " + std::to_string(size) + " bytes does not fit in the memory given (--memory " +
+                        std::to_string(options_.memory) + ": " +
+                        std::to_string(stack_.capacity() - stack_.bytes_held()) + " bytes free)";
+    if (options_.memory_needed)
+        cause += "; the show needs " + std::to_string(options_.memory_needed) +
+                 " bytes (leave --memory out for the default, " + std::to_string(HostOptions{}.memory) + ")";
+    return cause;
 }
 
 void Host::exit_program(int code) {
@@ -114,6 +132,8 @@ std::string Host::find_file(const std::string& name, std::string& cause) const {
         dirs.push_back((fs::path(options_.exe_dir) / ".." / "share" / DEMO_DATA_FOLDER).string());
     }
     if (DEMO_DATA_DIR[0]) dirs.push_back(DEMO_DATA_DIR);
+    std::string searched;
+    std::vector<std::string> folders;
     for (const std::string& dir : dirs) {
         std::error_code ec;
         const fs::path p = fs::path(dir) / name;
@@ -121,7 +141,14 @@ std::string Host::find_file(const std::string& name, std::string& cause) const {
         // Something of that name that is no file: the cause, if no file is found.
         if (cause.empty() && fs::exists(p, ec))
             cause = p.string() + (fs::is_directory(p, ec) ? " is a folder" : " is not a regular file");
+        const std::string folder = fs::weakly_canonical(dir, ec).string();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            if (!folders.empty()) searched += ", ";
+            searched += folder;
+            folders.push_back(folder);
+        }
     }
+    if (cause.empty()) cause = name + " is in none of the folders searched (" + searched + "); --data DIR names the folder that holds it";
     return {};
 }
 
@@ -151,8 +178,7 @@ uint8_t* Host::load_file(const char* name, uint32_t* size) {
             free_last_block();
             cause = "cannot read " + path;
         } else {
-            cause = "not enough memory for " + path + " (" + std::to_string(length) + " bytes, " +
-                    std::to_string(stack_.capacity() - stack_.bytes_held()) + " free)";
+            cause = path + " was found, but " + shortage_cause(static_cast<uint32_t>(length));
         }
     }
     if (!data) {
@@ -173,6 +199,7 @@ uint32_t Host::wait_for_retrace() {
     backend_->wait_retrace();
     backend_->present(screen_.data(), dac_);
     backend_->poll_events();
+    if (const int signal = stop_signal()) exit_program(128 + signal);
     if (!timer_installed_) {
         returned_count_ = retrace_count_;
         return 1;
@@ -188,6 +215,7 @@ void Host::idle() {
     backend_->idle();
     if (retrace_count_ != before) backend_->present(screen_.data(), dac_);
     backend_->poll_events();
+    if (const int signal = stop_signal()) exit_program(128 + signal);
 }
 
 void Host::replay_music(std::span<const MusicStep> steps) {
@@ -240,6 +268,8 @@ void Host::seek_music(int order, int) {
 AllocResult Host::allocate_block(uint32_t size) {
     const AllocResult r = stack_.allocate(size);
     trace("alloc %u %s", size, r.ok ? "ok" : "fail");
+    if (r.ok) failed_request_.reset();
+    else failed_request_ = size;
     return r;
 }
 

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,18 +25,6 @@ struct ProgramExit {
     int code;
 };
 
-// Parses the host options; returns false (and fills error) on bad input.
-// `help` is set when --help was given, `version` when --version was.
-bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error, bool& help);
-bool parse_host_options(int argc, char** argv, HostOptions& options, std::string& error, bool& help,
-                        bool& version);
-std::string host_options_help();
-// Checks that the outputs asked for can be written (the --frames folder is
-// made and takes a file, the --trace file opens); false with the reason.
-bool check_host_outputs(const HostOptions& options, std::string& error);
-
-// The folder of the running executable (for the data lookup), "" if unknown.
-std::string executable_dir(const char* argv0);
 
 class Host {
 public:
@@ -121,6 +111,8 @@ private:
     // `cause` then names what was found instead, if anything.
     std::string find_file(const std::string& name, std::string& cause) const;
     void write_frame_png(uint64_t retrace);
+    // Why a block of `size` bytes was refused, for a Cause: line.
+    std::string shortage_cause(uint32_t size) const;
 
     HostOptions options_;
     std::ostream* console_;
@@ -140,8 +132,14 @@ private:
     // Last: the back end goes first, while what it calls back into still exists.
     std::unique_ptr<Link> link_;
     std::unique_ptr<Backend> backend_;
+    std::optional<uint32_t> failed_request_;  // the last block request, when it failed
 };
 
-// Makes the back end the options ask for: the virtual one with --fast or
-// --record, or when there is no display; the real-time one otherwise.
+// No window can be opened; what() says why.
+struct NoDisplay : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Makes the back end the options ask for: the virtual one with --fast, the
+// real-time one otherwise (NoDisplay when there is no display to show it).
 std::unique_ptr<Host> make_host(const HostOptions& options);

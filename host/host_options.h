@@ -21,6 +21,7 @@ struct HostOptions {
     std::string trace_file;
     std::vector<KeyEvent> key_events;
     uint64_t memory = 16u << 20;
+    uint64_t memory_needed = 0;    // what the show holds at most, for the message when memory runs short
     uint64_t fail_alloc = 0;       // 0 = none; N = the N-th block request fails
     std::string data_dir;
     std::string exe_dir;

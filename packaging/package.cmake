@@ -16,13 +16,16 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Recording a video runs ffmpeg; everything else works without it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS ffmpeg)
+# The first line is the synopsis; CPack indents the rest and writes the empty
+# line as " .".
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "1990s PC demo: a night in the jungle canopy, cut to its music
- Selva Lumen is a non-interactive real-time show in 320 x 200 pixels with
- 256 colours, paced by the 70 Hz retrace clock of VGA mode 13h and cut to a
- four-channel tracker module: a title, a lit insect, a flight through
- clouds, water ripples, glowing dot objects, a dissolving sheet and
- scrolling greetings on a turning object.
- .
- It plays in a window with its music, or records the show as a video with
- its sound.")
+Selva Lumen is a non-interactive real-time show in 320 x 200 pixels with
+256 colours, paced by the 70 Hz retrace clock of VGA mode 13h and cut to a
+four-channel tracker module: a title, a lit insect, a flight through
+clouds, water ripples, glowing dot objects, a dissolving sheet and
+scrolling greetings on a turning object.
+
+It plays in a window with its music, or records the show as a video with
+its sound.")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip_comment.cmake)
 include(CPack)

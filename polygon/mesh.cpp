@@ -2,6 +2,7 @@
 // transform reads.
 #include "core/fixed_point.h"
 #include "core/wrap.h"
+#include "driver/state.h"
 #include "polygon/polygon.h"
 
 using wrap::mul32;

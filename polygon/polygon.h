@@ -1,13 +1,17 @@
 // The polygon engine: textured triangle fill, rotation and projection of one
 // mesh, depth order, mesh construction, and the object view that the insect
-// and the greetings drive. The data types live in driver/state_polygon.h
-// (part of Demo).
+// and the greetings drive. Its data types are in polygon/polygon_state.h
+// (Demo holds the engine's state: the insect leaves its view for the greetings).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "driver/state.h"
+#include "core/compile_time_math.h"
+#include "host/host.h"
+#include "polygon/polygon_state.h"
+
+struct Demo;
 
 // --- triangle fill ---------------------------------------------------------
 
@@ -29,44 +33,11 @@ constexpr int32_t NEAREST_DEPTH = 5;  // corners nearer than this drop their fac
 
 namespace polygon_detail {
 
-// sin and cos of |a| <= pi/4 by series in long double (compile time), exact
-// enough that every truncation comes out right.
-constexpr long double series_sin(long double a) {
-    long double term = a, sum = a;
-    for (int k = 1; k < 14; ++k) {
-        term = -term * a * a / static_cast<long double>((2 * k) * (2 * k + 1));
-        sum += term;
-    }
-    return sum;
-}
-constexpr long double series_cos(long double a) {
-    long double term = 1, sum = 1;
-    for (int k = 1; k < 14; ++k) {
-        term = -term * a * a / static_cast<long double>((2 * k - 1) * (2 * k));
-        sum += term;
-    }
-    return sum;
-}
-// 1024·sin(2πi/1024), unrounded: reduced to within 1/8 turn of a quarter point.
-constexpr long double scaled_sin(int i) {
-    constexpr long double PI = 3.141592653589793238462643383279502884L;
-    i &= 1023;
-    const int quarter = (i + 128) / 256;  // 0..4
-    const long double a = static_cast<long double>(i - quarter * 256) * PI / 512.0L;
-    long double r = 0;
-    switch (quarter & 3) {
-        case 0: r = series_sin(a); break;
-        case 1: r = series_cos(a); break;
-        case 2: r = -series_sin(a); break;
-        case 3: r = -series_cos(a); break;
-    }
-    return 1024.0L * r;
-}
 constexpr int16_t truncate(long double x) { return static_cast<int16_t>(static_cast<long long>(x)); }
 
 constexpr std::array<int16_t, ANGLE_UNITS> make_sin_table() {
     std::array<int16_t, ANGLE_UNITS> t{};
-    for (int i = 0; i < ANGLE_UNITS; ++i) t[static_cast<size_t>(i)] = truncate(scaled_sin(i));
+    for (int i = 0; i < ANGLE_UNITS; ++i) t[static_cast<size_t>(i)] = truncate(ct::scaled_sin(i));
     // Four entries of the table stand apart from the truncated sine.
     t[256] = 1023;
     t[768] = -1023;
@@ -76,7 +47,7 @@ constexpr std::array<int16_t, ANGLE_UNITS> make_sin_table() {
 }
 constexpr std::array<int16_t, ANGLE_UNITS> make_cos_table() {
     std::array<int16_t, ANGLE_UNITS> t{};
-    for (int i = 0; i < ANGLE_UNITS; ++i) t[static_cast<size_t>(i)] = truncate(scaled_sin(i + 256));
+    for (int i = 0; i < ANGLE_UNITS; ++i) t[static_cast<size_t>(i)] = truncate(ct::scaled_sin(i + 256));
     t[512] = -1023;  // so that 1024 appears only at entry 0
     return t;
 }
@@ -163,6 +134,3 @@ constexpr int16_t VIEW_ROLL_PER_TICK = 3;
 
 // Builds the view matrix, empties the draw list and draws the object.
 void draw_object_view(Demo& demo);
-// One pass of the object view for the greetings: wait, present, n ticks of
-// roll, first spin and scroll, then the drawing.
-void step_object_view(Demo& demo);

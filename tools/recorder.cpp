@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,10 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <stdexcept>
 
 #include "core/timing.h"
-#include "host/png.h"
+#include "host/stop_signal.h"
 
 extern char** environ;
 
@@ -29,6 +29,8 @@ std::string frame_rate() {
 }
 constexpr int CHANNELS = 2;
 constexpr int WAV_HEADER_BYTES = 44;
+// The display aspect of every recording, whatever its pixel size: the CRT's.
+constexpr const char* DISPLAY_ASPECT = "4:3";
 
 void put_u16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -58,12 +60,6 @@ void write_wav_header(std::FILE* f, uint64_t frames) {
     std::fseek(f, 0, SEEK_END);
 }
 
-bool has_extension(const std::string& file, const char* ext) {
-    std::string e = fs::path(file).extension().string();
-    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return e == ext;
-}
-
 std::vector<char*> argv_pointers(const std::vector<std::string>& argv) {
     std::vector<char*> p;
     for (const std::string& a : argv) p.push_back(const_cast<char*>(a.c_str()));
@@ -72,16 +68,23 @@ std::vector<char*> argv_pointers(const std::vector<std::string>& argv) {
 }
 
 // Starts a program with `stdin_fd` (if >= 0) as its standard input and
-// `stdout_fd` (if >= 0) as its standard output; -1 on failure.
+// `stdout_fd` (if >= 0) as its standard output; -1 on failure. It gets a
+// process group of its own, so that a Ctrl-C on the terminal reaches only
+// us, and we finish the recording with it.
 int spawn(const std::vector<std::string>& argv, int stdin_fd, int stdout_fd, int close_fd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (stdin_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdin_fd, STDIN_FILENO);
     if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
     if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     std::vector<char*> args = argv_pointers(argv);
     pid_t pid = -1;
-    const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int err = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return err == 0 ? pid : -1;
 }
@@ -92,6 +95,13 @@ bool wait_ok(int pid) {
         if (errno != EINTR) return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string clock_text(double seconds) {
+    const long s = static_cast<long>(seconds + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
 }
 
 }  // namespace
@@ -111,10 +121,6 @@ std::string find_program(const std::string& name) {
         start = end + 1;
     }
     return {};
-}
-
-std::string default_recording_file(const std::string& exe_dir) {
-    return (fs::path(exe_dir.empty() ? "." : exe_dir) / "show.mkv").string();
 }
 
 bool run_program(const std::vector<std::string>& argv, std::string* output) {
@@ -147,89 +153,140 @@ RecorderSettings recorder_settings(const HostOptions& options) {
         settings.width = SCREEN_WIDTH;
         settings.height = SCREEN_HEIGHT;
     }
+    settings.terminal = isatty(STDERR_FILENO) == 1;
     return settings;
 }
 
+bool check_recording(const HostOptions& options, const RecorderSettings& settings, std::string& error) {
+    const std::string& file = options.record_file;
+    const RecordingKind kind = recording_kind(file);
+    const std::string head = "--record " + (file.empty() ? std::string("\"\"") : file) + ": ";
+    if (kind == RecordingKind::None) {
+        error = head + "the name must end in " + recording_extensions();
+        return false;
+    }
+    if (kind != RecordingKind::Wav && settings.ffmpeg.empty()) {
+        error = head + "needs ffmpeg, which is not installed (apt-get install ffmpeg); a .wav needs nothing";
+        return false;
+    }
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        error = head + "is a folder";
+        return false;
+    }
+    const fs::path dir = fs::path(file).parent_path().empty() ? fs::path(".") : fs::path(file).parent_path();
+    if (!fs::is_directory(dir, ec)) {
+        error = head + "no folder " + dir.string();
+        return false;
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        error = head + "cannot write in " + dir.string() + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    if (fs::exists(file, ec) && access(file.c_str(), W_OK) != 0) {
+        error = head + "cannot replace it (" + std::string(std::strerror(errno)) + ")";
+        return false;
+    }
+    return true;
+}
+
 Recorder::Recorder(const std::string& file, RecorderSettings settings)
-    : settings_(std::move(settings)), last_progress_(std::chrono::steady_clock::now()) {
+    : settings_(std::move(settings)),
+      kind_(recording_kind(file)),
+      file_(file),
+      started_(std::chrono::steady_clock::now()),
+      last_progress_(started_ - std::chrono::hours(1)) {
     if (!settings_.progress) settings_.progress = &std::cerr;
+    if (kind_ == RecordingKind::None) throw RecordingFailed(file + ": the name must end in " + recording_extensions());
     if (settings_.width <= 0 || settings_.height <= 0 || settings_.width % SCREEN_WIDTH ||
         settings_.height % SCREEN_HEIGHT)
-        throw std::runtime_error("the recorded size must be a whole multiple of 320x200");
-    rgb_.resize(static_cast<size_t>(settings_.width) * static_cast<size_t>(settings_.height) * 3);
-    video_ = !settings_.ffmpeg.empty() && !has_extension(file, ".wav");
-    if (video_ && settings_.lossless && !has_extension(file, ".mkv"))
-        throw std::runtime_error("a lossless recording is Matroska: name it .mkv");
-    fs::path base(file);
-    if (video_) {
-        file_ = file;
-        temp_video_ = file + ".video-part.mkv";
-        wav_path_ = file + ".audio-part.wav";
-    } else {
-        wav_path_ = base.replace_extension(".wav").string();
-        file_ = wav_path_;
-        frames_dir_ = (base.parent_path() / (base.stem().string() + "_frames")).string();
-        std::error_code ec;
-        fs::create_directories(frames_dir_, ec);
-        if (ec) throw std::runtime_error("cannot create the folder " + frames_dir_);
-    }
-    wav_ = std::fopen(wav_path_.c_str(), "wb");
-    if (!wav_) throw std::runtime_error("cannot write " + wav_path_);
+        throw RecordingFailed("the recorded size must be a whole multiple of 320x200");
+    video_ = !sound_only(kind_);
+    if ((video_ || kind_ == RecordingKind::Flac) && settings_.ffmpeg.empty())
+        throw RecordingFailed(file + ": needs ffmpeg, which is not installed");
+    if (settings_.lossless && kind_ != RecordingKind::Matroska)
+        throw RecordingFailed("a lossless recording is Matroska: name it .mkv");
+    wav_part_ = make_part(".wav");
+    wav_ = std::fopen(wav_part_.c_str(), "wb");
+    if (!wav_) fail("cannot write " + wav_part_ + " (" + std::strerror(errno) + ")");
     write_wav_header(wav_, 0);
     if (!video_) return;
 
+    rgb_.resize(static_cast<size_t>(settings_.width) * static_cast<size_t>(settings_.height) * 3);
+    black_.assign(rgb_.size(), 0);
+    video_part_ = make_part(".mkv");
     // A socket rather than a pipe: send() with MSG_NOSIGNAL reports an
     // encoder that died instead of killing us with SIGPIPE.
     int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-        throw std::runtime_error("cannot make a pipe to ffmpeg");
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) fail("cannot make a pipe to ffmpeg");
     const std::string size = std::to_string(settings_.width) + "x" + std::to_string(settings_.height);
     std::vector<std::string> argv = {
         settings_.ffmpeg, "-hide_banner", "-loglevel", "error", "-y",
         "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", frame_rate(),
-        "-i", "pipe:0", "-sws_flags", "area+accurate_rnd"};
+        "-i", "pipe:0", "-sws_flags", "area+accurate_rnd", "-aspect", DISPLAY_ASPECT};
     // The picture arrives scaled, so the 4:2:0 subsampling averages within
     // the blocks of one screen pixel, not across its edges.
     if (settings_.lossless) argv.insert(argv.end(), {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0"});
     else argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p"});
-    argv.push_back(temp_video_);
+    argv.push_back(video_part_);
     encoder_pid_ = spawn(argv, fds[0], -1, fds[1]);
     close(fds[0]);
     video_fd_ = fds[1];
-    if (encoder_pid_ < 0) {
-        abandon();
-        throw std::runtime_error("cannot start " + settings_.ffmpeg);
-    }
-    black_.assign(rgb_.size(), 0);
+    if (encoder_pid_ < 0) fail("cannot start " + settings_.ffmpeg);
 }
 
 Recorder::~Recorder() {
     if (!finished_) abandon();
 }
 
+// An empty file of its own beside the recording (never one that exists),
+// hidden, named after it.
+std::string Recorder::make_part(const std::string& suffix) {
+    const fs::path target(file_);
+    const fs::path dir = target.parent_path();
+    std::string leaf = target.filename().string();
+    leaf.insert(0, 1, '.');
+    leaf += ".part-XXXXXX";
+    leaf += suffix;
+    std::string name = (dir / leaf).string();
+    const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) fail("cannot write in " + (dir.empty() ? std::string(".") : dir.string()) + " (" + std::strerror(errno) + ")");
+    // As any new file would be made: the parts stay private, the one that
+    // becomes the recording does not.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (suffix == fs::path(file_).extension().string() || (kind_ == RecordingKind::Wav && suffix == ".wav"))
+        fchmod(fd, 0666 & ~mask);
+    close(fd);
+    parts_.push_back(name);
+    return name;
+}
+
+void Recorder::fail(const std::string& why) {
+    abandon();
+    if (settings_.terminal) *settings_.progress << "\n" << std::flush;  // below the progress bar
+    throw RecordingFailed(why + "; nothing was recorded");
+}
+
 void Recorder::abandon() {
+    if (encoder_pid_ >= 0) kill(encoder_pid_, SIGTERM);
     close_video_input();
     if (wav_) std::fclose(wav_);
     wav_ = nullptr;
     std::error_code ec;
-    if (video_) {
-        fs::remove(temp_video_, ec);
-        fs::remove(wav_path_, ec);
-    }
+    for (const std::string& part : parts_) fs::remove(part, ec);
+    parts_.clear();
     finished_ = true;
 }
 
-std::string Recorder::description() const {
-    if (video_) return file_;
-    return file_ + " (sound) and " + frames_dir_ + "/ (PNG frames)";
-}
+std::string Recorder::description() const { return file_ + (video_ ? "" : " (the sound alone)"); }
 
 void Recorder::write_video(const uint8_t* rgb) {
     size_t left = rgb_.size();
-    while (left > 0 && !encoder_broken_) {
+    while (left > 0) {
         const ssize_t n = send(video_fd_, rgb + (rgb_.size() - left), left, MSG_NOSIGNAL);
         if (n > 0) left -= static_cast<size_t>(n);
-        else if (n < 0 && errno != EINTR) encoder_broken_ = true;
+        else if (n < 0 && errno != EINTR) fail("ffmpeg stopped taking the pictures (its message, if any, is above)");
     }
     ++frames_written_;
 }
@@ -237,17 +294,14 @@ void Recorder::write_video(const uint8_t* rgb) {
 void Recorder::frame(uint64_t retrace, const uint8_t* screen, const uint8_t* dac) {
     if (finished_) return;
     last_retrace_ = retrace;
-    scale_screen_rgb(screen, dac, settings_.width, settings_.height, rgb_.data());
     if (video_) {
+        scale_screen_rgb(screen, dac, settings_.width, settings_.height, rgb_.data());
         // Video frame k shows retrace k, as audio sample s plays at s / RATE:
         // the screen before the first retrace is black.
         while (frames_written_ < retrace) write_video(black_.data());
         write_video(rgb_.data());
-    } else {
-        char name[32];
-        std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(retrace));
-        write_rgb_png((fs::path(frames_dir_) / name).string(), rgb_.data(), settings_.width, settings_.height);
     }
+    if (std::ferror(wav_)) fail(std::string("cannot write ") + wav_part_ + " (" + std::strerror(errno) + ")");
     show_progress(retrace, false);
 }
 
@@ -266,30 +320,64 @@ void Recorder::audio(const int16_t* stereo, int frames) {
 }
 
 void Recorder::show_progress(uint64_t retrace, bool final_line) {
-    const auto now = std::chrono::steady_clock::now();
-    if (!final_line && now - last_progress_ < std::chrono::seconds(1)) return;
-    last_progress_ = now;
-    char line[64];
-    std::snprintf(line, sizeof line, "\rrecording: %.1f s of show", static_cast<double>(retrace) * RETRACE_SECONDS);
-    *settings_.progress << line << std::flush;
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    const double elapsed = duration<double>(now - started_).count();
+    const double show_seconds = static_cast<double>(retrace) * RETRACE_SECONDS;
+    const uint64_t total = settings_.total_retraces;
+    const double fraction = total ? std::min(1.0, static_cast<double>(retrace) / static_cast<double>(total)) : 0.0;
+    std::ostream& out = *settings_.progress;
+    char line[160];
+    if (settings_.terminal) {
+        if (!final_line && now - last_progress_ < milliseconds(200)) return;
+        last_progress_ = now;
+        if (total) {
+            constexpr int BAR = 30;
+            const int filled = static_cast<int>(fraction * BAR);
+            const std::string bar = std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(BAR - filled), '-');
+            const std::string left = fraction > 0.0 ? clock_text(elapsed * (1.0 - fraction) / fraction) : "?";
+            std::snprintf(line, sizeof line, "\rrecording [%s] %3d %%  %s elapsed, %s left ", bar.c_str(),
+                          static_cast<int>(fraction * 100.0), clock_text(elapsed).c_str(), left.c_str());
+        } else {
+            std::snprintf(line, sizeof line, "\rrecording: %.1f s of show, %s elapsed ", show_seconds,
+                          clock_text(elapsed).c_str());
+        }
+        out << line << (final_line ? "\n" : "") << std::flush;
+        return;
+    }
+    // Off a terminal (a log): a line at each tenth, and one at the end
+    // unless the tenth said it already.
+    const int step = total ? static_cast<int>(fraction * 10.0) : 0;
+    if (!final_line && (!total || step <= progress_step_)) return;
+    if (final_line && total && fraction >= 1.0 && step <= progress_step_) return;
+    progress_step_ = step;
+    if (total) {
+        std::snprintf(line, sizeof line, "recording: %d %% (%.1f s of show), %s elapsed\n",
+                      static_cast<int>(fraction * 100.0), show_seconds, clock_text(elapsed).c_str());
+    } else {
+        std::snprintf(line, sizeof line, "recording: %.1f s of show, %s elapsed\n", show_seconds, clock_text(elapsed).c_str());
+    }
+    out << line << std::flush;
 }
 
-void Recorder::close_video_input() {
+bool Recorder::close_video_input() {
     if (video_fd_ >= 0) close(video_fd_);
     video_fd_ = -1;
+    bool ok = true;
     if (encoder_pid_ >= 0) {
-        if (!wait_ok(encoder_pid_)) encoder_broken_ = true;
+        ok = wait_ok(encoder_pid_);
         encoder_pid_ = -1;
     }
+    return ok;
 }
 
-void Recorder::match_audio_to_video() {
+void Recorder::match_audio_to_frames() {
     // The sound ends where the last frame does: whole ticks run up to one tick over.
     const uint64_t want = retrace_sample(frames_written_);
     if (audio_frames_ > want) {
         std::fflush(wav_);
         std::error_code ec;
-        fs::resize_file(wav_path_, WAV_HEADER_BYTES + want * CHANNELS * 2, ec);
+        fs::resize_file(wav_part_, WAV_HEADER_BYTES + want * CHANNELS * 2, ec);
         std::fseek(wav_, 0, SEEK_END);
     } else {
         const int16_t silence[2 * 256] = {};
@@ -305,34 +393,46 @@ void Recorder::match_audio_to_video() {
 void Recorder::finish() {
     if (finished_) return;
     show_progress(last_retrace_, true);
-    if (video_) match_audio_to_video();
+    if (video_) match_audio_to_frames();
     write_wav_header(wav_, audio_frames_);
     const bool wav_ok = std::fflush(wav_) == 0 && !std::ferror(wav_);
     std::fclose(wav_);
     wav_ = nullptr;
-    bool ok = wav_ok;
-    if (video_) {
-        close_video_input();
-        ok = ok && !encoder_broken_;
-        if (ok) {
-            const bool mp4 = has_extension(file_, ".mp4") || has_extension(file_, ".mov");
-            std::vector<std::string> argv = {settings_.ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin",
-                                             "-y", "-i", temp_video_, "-i", wav_path_, "-map", "0:v:0",
-                                             "-map", "1:a:0", "-c:v", "copy"};
-            if (mp4) argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"});
-            else argv.insert(argv.end(), {"-c:a", "flac"});
-            argv.push_back(file_);
-            ok = run_program(argv);
-        }
-        // The parts stay when muxing failed, so that nothing recorded is lost.
-        if (ok) {
-            std::error_code ec;
-            fs::remove(temp_video_, ec);
-            fs::remove(wav_path_, ec);
-        } else {
-            *settings_.progress << "\nthe parts are kept: " << temp_video_ << ", " << wav_path_;
-        }
+    if (!wav_ok) fail("cannot write " + wav_part_ + " (" + std::strerror(errno) + ")");
+    if (video_ && !close_video_input()) fail("ffmpeg failed while encoding the pictures (its message is above)");
+    std::string whole = wav_part_;
+    if (kind_ != RecordingKind::Wav) {
+        // Muxed (or encoded) into a part of its own, which then takes the name.
+        whole = make_part(fs::path(file_).extension().string());
+        std::vector<std::string> argv = {settings_.ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+        if (video_) argv.insert(argv.end(), {"-i", video_part_, "-i", wav_part_, "-map", "0:v:0", "-map", "1:a:0",
+                                             "-c:v", "copy", "-aspect", DISPLAY_ASPECT});
+        else argv.insert(argv.end(), {"-i", wav_part_});
+        if (kind_ == RecordingKind::Mp4) argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"});
+        else argv.insert(argv.end(), {"-c:a", "flac"});
+        argv.push_back(whole);
+        if (!run_program(argv)) fail("ffmpeg failed while putting picture and sound together (its message is above)");
     }
-    finished_ = true;
-    *settings_.progress << (ok ? ", written to " : ", FAILED to write ") << description() << "\n" << std::flush;
+    std::error_code ec;
+    fs::rename(whole, file_, ec);
+    if (ec) fail("cannot write " + file_ + " (" + ec.message() + ")");
+    std::erase(parts_, whole);
+    abandon();  // the other parts
+    const double seconds = static_cast<double>(last_retrace_) * RETRACE_SECONDS;
+    char length[64];
+    std::snprintf(length, sizeof length, "%.1f s of show", seconds);
+    if (stop_signal())
+        *settings_.progress << "Interrupted: the first " << length << " are in " << description() << "\n";
+    else
+        *settings_.progress << "Recorded " << length << " to " << description() << "\n";
+    *settings_.progress << std::flush;
+}
+
+std::unique_ptr<Host> make_recording_host(const HostOptions& options, uint64_t total_retraces) {
+    RecorderSettings settings = recorder_settings(options);
+    settings.total_retraces = total_retraces;
+    auto recorder = std::make_unique<Recorder>(options.record_file, settings);
+    (options.console ? *options.console : std::cout) << "Recording the show to " << recorder->description() << "\n"
+                                                     << std::flush;
+    return std::make_unique<VirtualHost>(options, std::move(recorder));
 }

@@ -1,17 +1,21 @@
 // Recording of the show (--record): one video frame per retrace and the
-// rendered sound, through ffmpeg when it is installed, else a WAV file and a
-// folder of PNG frames.
+// rendered sound, through ffmpeg; or the sound alone. Everything is written
+// to part files beside the named one, which takes their place only when the
+// recording is whole (or was interrupted and finished up to there).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/scaled_screen.h"
 #include "host/virtual/virtual_host.h"
+#include "tools/recording_name.h"
 
 // The path of an executable found on PATH, "" if there is none.
 std::string find_program(const std::string& name);
@@ -19,10 +23,6 @@ std::string find_program(const std::string& name);
 // Runs a program with its arguments (no shell) and waits for it; its
 // standard output goes to `output` when given. True when it exits with 0.
 bool run_program(const std::vector<std::string>& argv, std::string* output = nullptr);
-
-// Where the show is recorded when there is no display: show.mkv beside the
-// program (show.wav and its frames without ffmpeg).
-std::string default_recording_file(const std::string& exe_dir);
 
 // The recorded size by default: 5 × 6 pixels a screen pixel, the 4:3 picture
 // of a CRT with every row and column the same size.
@@ -35,54 +35,72 @@ struct RecorderSettings {
     int height = RECORD_HEIGHT;
     // FFV1 (RGB as shown) and FLAC in Matroska instead of H.264 in 4:2:0.
     bool lossless = false;
-    std::ostream* progress = nullptr;             // defaults to std::cerr
+    std::ostream* progress = nullptr;  // defaults to std::cerr
+    bool terminal = false;             // progress as a bar redrawn in place
+    uint64_t total_retraces = 0;       // the show's length, for the progress; 0 = unknown
 };
 
-// The settings that --record-size and --record-lossless ask for (a lossless
-// recording is 320 × 200 unless a size is given).
+// The settings that the options ask for (a lossless recording is 320 × 200
+// unless a size is given); the progress goes to the standard error.
 RecorderSettings recorder_settings(const HostOptions& options);
+
+// Whether --record can be done before anything is rendered: the kind of
+// file, ffmpeg when it is needed, the folder there and writable, the name
+// not a folder. False with the reason.
+bool check_recording(const HostOptions& options, const RecorderSettings& settings, std::string& error);
+
+// A recording that cannot go on: its parts are removed, nothing is written.
+struct RecordingFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class Recorder : public ShowSink {
 public:
-    // A `.wav` file, or any file without ffmpeg, gives the WAV and a folder
-    // of PNG frames named after it; otherwise video with sound.
-    explicit Recorder(const std::string& file, RecorderSettings settings = {});
+    // Throws RecordingFailed when the recording cannot start.
+    Recorder(const std::string& file, RecorderSettings settings = {});
     ~Recorder() override;
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
     bool video() const { return video_; }
-    // What the recording writes: the video file, or the WAV and its frames.
     const std::string& file() const { return file_; }
-    const std::string& frames_dir() const { return frames_dir_; }
     std::string description() const;
 
+    // Throw RecordingFailed when the encoder or the disk fails.
     void frame(uint64_t retrace, const uint8_t* screen, const uint8_t* dac) override;
     void audio(const int16_t* stereo, int frames) override;
     void finish() override;
 
 private:
+    std::string make_part(const std::string& suffix);
+    [[noreturn]] void fail(const std::string& why);
     void write_video(const uint8_t* rgb);
-    void match_audio_to_video();
-    void close_video_input();
+    void match_audio_to_frames();
+    bool close_video_input();
     void show_progress(uint64_t retrace, bool final_line);
     void abandon();
 
     RecorderSettings settings_;
+    RecordingKind kind_;
     bool video_ = false;
     std::string file_;
-    std::string frames_dir_;
-    std::string temp_video_;
-    std::string wav_path_;
+    std::vector<std::string> parts_;  // removed at the end, whatever happens
+    std::string video_part_;
+    std::string wav_part_;
     std::FILE* wav_ = nullptr;
     uint64_t audio_frames_ = 0;
-    int video_fd_ = -1;     // ffmpeg's standard input
+    int video_fd_ = -1;  // ffmpeg's standard input
     int encoder_pid_ = -1;
-    bool encoder_broken_ = false;
     bool finished_ = false;
     uint64_t frames_written_ = 0;
     uint64_t last_retrace_ = 0;
+    int progress_step_ = 0;  // off a terminal: the tenths reported so far
     std::vector<uint8_t> rgb_;
     std::vector<uint8_t> black_;
+    std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point last_progress_;
 };
+
+// The virtual back end recording the show as `options` ask; it says where
+// to. Throws RecordingFailed when the recording cannot start.
+std::unique_ptr<Host> make_recording_host(const HostOptions& options, uint64_t total_retraces);

@@ -9,22 +9,23 @@
 #include <sstream>
 #include <vector>
 
+#include "app/options.h"
 #include "app/sequence.h"
 #include "host/host.h"
 #include "tools/seek_probe.h"
 
 int main(int argc, char** argv) {
-    HostOptions options;
+    CommandLine line;
     std::string error;
-    bool help = false;
-    if (!parse_host_options(argc, argv, options, error, help)) {
-        std::cerr << "seek_report: " << error << "\n" << host_options_help();
+    if (!parse_command_line(argc, argv, line, error)) {
+        std::cerr << "seek_report: " << error << "\n";
         return 2;
     }
-    if (help) {
-        std::cout << "seek_report: the show's seeks, measured on the virtual clock.\n" << host_options_help();
+    if (line.help) {
+        std::cout << "seek_report: the show's seeks, measured on the virtual clock.\n" << options_help();
         return 0;
     }
+    HostOptions& options = line.host;
     options.exe_dir = executable_dir(argv[0]);
     options.fast = true;
     std::ostringstream console;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/compile_time_math.h"
 #include "driver/resource.h"
 #include "driver/state.h"
 #include "polygon/polygon.h"
@@ -19,7 +20,7 @@ namespace dissolve_detail {
 constexpr std::array<int16_t, WAVE_UNITS> make_wave_table() {
     std::array<int16_t, WAVE_UNITS> t{};
     for (int i = 0; i < WAVE_UNITS; ++i) {
-        const long double s = 9.0L + 9.0L * polygon_detail::scaled_sin(i) / 1024.0L;
+        const long double s = 9.0L + 9.0L * ct::scaled_sin(i) / 1024.0L;
         const long long f = static_cast<long long>(s);  // s >= 0: truncation is the floor
         t[static_cast<size_t>(i)] = static_cast<int16_t>(f < WAVE_HEIGHT ? f : WAVE_HEIGHT);
     }

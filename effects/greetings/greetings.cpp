@@ -56,7 +56,7 @@ GreetingsScene prepare_greetings(Demo& demo) {
     return scene;
 }
 
-void start_greetings_view(Demo& demo) {
+GreetingsScroll start_greetings_view(Demo& demo) {
     PolygonState& p = demo.polygon;
     p.view_offset = GREETINGS_START_OFFSET;
     p.view_angles = {0, 0, 0};
@@ -64,26 +64,43 @@ void start_greetings_view(Demo& demo) {
     p.spin_angles = GREETINGS_START_SPIN;
     p.object_angles = GREETINGS_START_SPIN;
     demo.host.last_key = 0;
-    p.scroll = {0, GREETINGS_SCROLL_STEPS, 2};
+    return GreetingsScroll{};
 }
 
-bool scroll_greetings(Demo& demo, const GreetingsScene& scene) {
-    const ScrollState& scroll = demo.polygon.scroll;
+void step_object_view(Demo& demo, GreetingsScroll& scroll) {
+    PolygonState& p = demo.polygon;
+    const uint32_t n = demo.host.wait_for_retrace();
+    present_with_background(demo);
+    for (uint32_t i = 0; i < n; ++i) {
+        p.view_angles[2] = wrap::add16(p.view_angles[2], VIEW_ROLL_PER_TICK);
+        p.spin_angles[0] = wrap::add16(p.spin_angles[0], 1);
+        p.object_angles = p.spin_angles;
+        scroll.scroll_countdown -= 1;
+        if (scroll.scroll_countdown <= 0) {
+            scroll.scroll_row += 1;
+            scroll.scroll_count = wrap::sub16(scroll.scroll_count, 1);
+            scroll.scroll_countdown = GREETINGS_TICKS_PER_ROW;
+        }
+    }
+    draw_object_view(demo);
+}
+
+bool scroll_greetings(Demo& demo, const GreetingsScene& scene, GreetingsScroll& scroll) {
     for (;;) {
         // The window never starts past the surface's last full window, even
         // if a pathologically long pass wrapped the 16-bit count.
         const int32_t row = std::clamp(scroll.scroll_row, 0, TEXT_LAST_WINDOW_ROW);
         merge_text_into_texture(scene.surface + row * TEXT_SURFACE_WIDTH, scene.background, demo.texture_buffer);
-        step_object_view(demo);
+        step_object_view(demo, scroll);
         if (escape_pressed(demo)) return true;
         if (scroll.scroll_count <= 0) return false;
     }
 }
 
-void recede_greetings(Demo& demo) {
+void recede_greetings(Demo& demo, GreetingsScroll& scroll) {
     PolygonState& p = demo.polygon;
     for (;;) {
-        step_object_view(demo);
+        step_object_view(demo, scroll);
         p.view_offset[2] = wrap::add32(p.view_offset[2], GREETINGS_RECEDE_PER_PASS);
         if (escape_pressed(demo) || music_order(demo) > GREETINGS_LAST_ORDER) return;
     }
@@ -96,9 +113,9 @@ void run_greetings_effect(Demo& demo) {
     clear_screen_and_render_buffer(demo);
     set_palette(demo, 0, 256, scene.palette.data());
     host.wait_for_retrace();  // its ticks are not used: the first pass counts from here
-    start_greetings_view(demo);
+    GreetingsScroll scroll = start_greetings_view(demo);
 
-    if (!scroll_greetings(demo, scene)) recede_greetings(demo);
+    if (!scroll_greetings(demo, scene, scroll)) recede_greetings(demo, scroll);
 
     host.last_key = 0;
     for (size_t i = 0; i < MESH_BUFFER_BYTES.size(); ++i) host.free_last_block();

@@ -133,7 +133,10 @@ extern const ObjectDescription<GREETINGS_VERTICES, GREETINGS_FACES> GREETINGS_OB
 
 constexpr std::array<int32_t, 3> GREETINGS_START_OFFSET{25, -20, 1400};
 constexpr std::array<int16_t, 3> GREETINGS_START_SPIN{0, 512, 0};
+// The text window moves a row every GREETINGS_TICKS_PER_ROW retraces, for
+// GREETINGS_SCROLL_STEPS rows.
 constexpr int16_t GREETINGS_SCROLL_STEPS = 1280;
+constexpr int32_t GREETINGS_TICKS_PER_ROW = 2;
 constexpr int32_t GREETINGS_RECEDE_PER_PASS = 80;
 constexpr int GREETINGS_LAST_ORDER = 41;  // phase 2 runs while the order is at most this
 
@@ -162,11 +165,21 @@ struct GreetingsScene {
 // taken and cleared, the pebble's mesh built. A shortage of the TextSurface
 // or of a mesh buffer ends the program with the memory message (code 1).
 GreetingsScene prepare_greetings(Demo& demo);
-// The start values of the view and the scroll; `last_key` := 0.
-void start_greetings_view(Demo& demo);
+// The text window's place in the surface and the rows still to go.
+struct GreetingsScroll {
+    int32_t scroll_row = 0;
+    int16_t scroll_count = GREETINGS_SCROLL_STEPS;
+    int32_t scroll_countdown = GREETINGS_TICKS_PER_ROW;
+};
+
+// The start values of the view; `last_key` := 0. Returns the scroll's start.
+GreetingsScroll start_greetings_view(Demo& demo);
+// One pass of the object view: wait, present, n ticks of roll, first spin
+// and scroll, then the drawing.
+void step_object_view(Demo& demo, GreetingsScroll& scroll);
 // Phase 1: merge, step, until the row steps are done; true when Escape ended it.
-bool scroll_greetings(Demo& demo, const GreetingsScene& scene);
+bool scroll_greetings(Demo& demo, const GreetingsScene& scene, GreetingsScroll& scroll);
 // Phase 2: step and recede, until order 42 or Escape.
-void recede_greetings(Demo& demo);
+void recede_greetings(Demo& demo, GreetingsScroll& scroll);
 
 void run_greetings_effect(Demo& demo);

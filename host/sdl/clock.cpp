@@ -26,7 +26,9 @@ int64_t nanoseconds(SdlClock::Clock::duration d) {
 }  // namespace
 
 SdlClock::SdlClock() {
-    if (const char* log = SDL_getenv("DEMO_PACING_LOG"); log && *log) {
+    const char* log = SDL_getenv("SELVA_LUMEN_PACING_LOG");
+    if (!log) log = SDL_getenv("DEMO_PACING_LOG");  // its former name
+    if (log && *log) {
         pacing_file_ = log;
         pacing_.reserve(PACING_ENTRIES);  // the entries are never reallocated while the show runs
     }

@@ -13,7 +13,7 @@ class SdlClock {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Starts counting now. With DEMO_PACING_LOG=FILE it also notes when each
+    // Starts counting now. With SELVA_LUMEN_PACING_LOG=FILE it also notes when each
     // retrace was due and when the show saw it (for scripts/measure-realtime).
     SdlClock();
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "host/icon.h"
 #include "host/png.h"
 #include "host/scaled_screen.h"
 
@@ -29,6 +30,10 @@ SDL_Rect fit_4_3(int w, int h) {
 }  // namespace
 
 SdlVideo::SdlVideo(int scale, bool fullscreen) : scale_(scale), fullscreen_(fullscreen) {
+    // The window's class (X11) and application id (Wayland) are the desktop
+    // entry's name, so that docks show the entry's name and icon for it.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", "selva-lumen", 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "selva-lumen", 0);
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlUnavailable(SDL_GetError());
@@ -63,8 +68,14 @@ void SdlVideo::open() {
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale, flags);
+    window_ = SDL_CreateWindow("Selva Lumen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
+                               flags);
     if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    std::vector<uint8_t> icon = draw_small_icon(48);
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 48, 48, 24, 48 * 3, SDL_PIXELFORMAT_RGB24)) {
+        SDL_SetWindowIcon(window_, s);
+        SDL_FreeSurface(s);
+    }
     SDL_SetWindowMinimumSize(window_, 320, 240);
     choose_presentation();
     if (!cpu_present_) {
@@ -105,7 +116,8 @@ void SdlVideo::choose_presentation() {
             }
         }
     }
-    const char* forced = SDL_getenv("DEMO_PRESENT");
+    const char* forced = SDL_getenv("SELVA_LUMEN_PRESENT");
+    if (!forced) forced = SDL_getenv("DEMO_PRESENT");  // its former name
     bool cpu = software;
     if (forced && std::strcmp(forced, "cpu") == 0) cpu = true;
     if (forced && std::strcmp(forced, "gpu") == 0 && renderer_) cpu = false;

@@ -45,7 +45,7 @@ public:
 
     SDL_Window* window() const { return window_; }
     // True when the picture is drawn on the CPU into the window's surface
-    // (the renderer found is software, or DEMO_PRESENT=cpu asked for it).
+    // (the renderer found is software, or SELVA_LUMEN_PRESENT=cpu asked for it).
     bool cpu_presentation() const { return cpu_present_; }
     // Which presentation, and the renderer it was chosen from.
     const std::string& presenter() const { return presenter_; }

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/help.h"
+#include "app/options.h"
 #include "app/segment.h"
 #include "app/sequence.h"
+#include "app/show_length.h"
 #include "host/host.h"
 #include "host/virtual/virtual_host.h"
 #include "host/web/sound_file.h"
@@ -41,18 +43,18 @@ int run(int argc, char** argv) {
         if (i > 0 && std::strcmp(argv[i], "--sound") == 0 && i + 1 < argc) sound_file = argv[++i];
         else args.push_back(argv[i]);
     }
-    HostOptions options;
+    CommandLine line;
     std::string error;
-    bool help = false;
-    bool version = false;
-    if (!parse_host_options(static_cast<int>(args.size()), args.data(), options, error, help, version)) {
-        std::cerr << "selva-lumen: " << error << "\n" << program_help();
+    if (!parse_command_line(static_cast<int>(args.size()), args.data(), line, error)) {
+        std::cerr << program_name() << ": " << error << "\n";
         return 2;
     }
-    if (help || version) {
-        std::cout << (help ? program_help() : program_version());
+    if (line.help || line.version) {
+        std::cout << (line.help ? program_help() : program_version());
         return 0;
     }
+    HostOptions& options = line.host;
+    options.memory_needed = SHOW_MEMORY_BYTES;
     const bool page = web_is_page() != 0;
     if (!options.record_file.empty()) {
         std::cerr << "selva-lumen: --record is not available in the web build (use --sound FILE)\n";
@@ -60,7 +62,7 @@ int run(int argc, char** argv) {
     }
     // The page reads the trace device line by line.
     if (page) options.trace_file = "/dev/web-trace";
-    if (!check_host_outputs(options, error)) {
+    if (!check_host_paths(options, error)) {
         std::cerr << "selva-lumen: " << error << "\n";
         return 2;
     }

@@ -2,10 +2,11 @@
 // a mistyped option, all from the built program.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <set>
+#include <sstream>
+#include <vector>
 
 #include "app/help.h"
+#include "app/options.h"
 #include "app/segment.h"
 #include "tools/recorder.h"
 #include "tests/support.h"
@@ -19,25 +20,55 @@ std::string manual() {
     return man;
 }
 
-// Every "--name" in the text.
-std::set<std::string> long_options(const std::string& text) {
-    std::set<std::string> found;
-    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
-        size_t end = at + 2;
-        while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
-        if (end > at + 2) found.insert(text.substr(at, end - at));
+// "--name VALUE" of each option the manual's OPTIONS section lists, in order.
+std::vector<std::string> manual_options(const std::string& man) {
+    std::vector<std::string> found;
+    std::istringstream in(man.substr(man.find(".SH OPTIONS"), man.find(".SH KEYS") - man.find(".SH OPTIONS")));
+    bool term = false;
+    for (std::string line; std::getline(in, line);) {
+        if (term && (line.rfind(".B ", 0) == 0 || line.rfind(".BI ", 0) == 0)) {
+            std::string entry = line.substr(line.find(' ') + 1);
+            // Roff's font changes and quotes go; what is left reads as --help has it.
+            for (const char* code : {"\\fR", "\\fI", "\\fB", "\""})
+                for (size_t at = entry.find(code); at != std::string::npos; at = entry.find(code))
+                    entry.erase(at, std::string(code).size());
+            for (size_t at = entry.find("  "); at != std::string::npos; at = entry.find("  ")) entry.erase(at, 1);
+            found.push_back(entry);
+        }
+        term = line == ".TP";
     }
     return found;
 }
 
-TEST(Help, ListsEveryOptionKeyAndSegmentAsTheManualDoes) {
+// "--name VALUE" of each option --help lists, in order.
+std::vector<std::string> help_options(const std::string& help) {
+    std::vector<std::string> found;
+    std::istringstream in(help);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("  --", 0) != 0) continue;
+        const size_t end = line.find("  ", 2);
+        found.push_back(line.substr(2, end == std::string::npos ? std::string::npos : end - 2));
+    }
+    return found;
+}
+
+TEST(Help, TheManualAndTheReadmeListTheOptionsAsHelpDoes) {
     std::string help;
     ASSERT_TRUE(run_program({DEMO_EXECUTABLE, "--help"}, &help));
     EXPECT_EQ(help, program_help());
+    const std::vector<std::string> options = help_options(options_help());
+    EXPECT_EQ(options.size(), option_table().size());
+    EXPECT_EQ(manual_options(manual()), options);
+    // The README shows the same lines in a code block.
+    const std::string readme = read_text(std::string(DEMO_SOURCE_DIR) + "/README.md");
+    std::istringstream lines(options_help());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(readme.find("\n  " + line + "\n"), std::string::npos) << line << " is not in the README";
+}
+
+TEST(Help, ListsEveryKeyAndSegmentAsTheManualDoes) {
+    const std::string help = program_help();
     const std::string man = manual();
-    const std::set<std::string> options = long_options(help);
-    for (const std::string& o : options) EXPECT_NE(man.find(o), std::string::npos) << o << " is not in the manual";
-    EXPECT_GE(options.size(), 15u);
     for (const char* key : {"Escape", "Alt+Enter", "F12", "losing the window"}) {
         EXPECT_NE(help.find(key), std::string::npos) << key;
         EXPECT_NE(man.find(key), std::string::npos) << key;
@@ -55,7 +86,7 @@ TEST(Help, AnswersEachRequestWithItsExitCode) {
         const char* says;  // in the standard output or error
     } cases[] = {
         {{"--version"}, 0, "selva-lumen 1."},
-        {{"--segment", "credits"}, 2, "no segment credits; the segments are title, insect, clouds, water, bobs, dissolve, greetings\n"},
+        {{"--segment", "credits"}, 2, "--segment credits: no such segment; the segments are title, insect, clouds, water, bobs, dissolve, greetings\n"},
         {{"--segment"}, 2, "--segment needs a value"},
         {{"--record-size", "640x480"}, 2, "whole multiples of 320x200"},
         {{"--record-size", "0x0"}, 2, "whole multiples of 320x200"},

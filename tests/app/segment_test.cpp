@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "app/show_length.h"
 #include "tools/recorder.h"
 #include "tests/support.h"
 
@@ -91,6 +92,10 @@ TEST_P(SegmentTest, ShowsTheFramesOfTheWholeShow) {
     const uint64_t show_length = show_end - show_begin;
     const uint64_t length = end - begin;
     EXPECT_EQ(show_length, length);
+    // The recorder's progress knows these lengths.
+    ASSERT_FALSE(alone.trace.empty());
+    EXPECT_EQ(alone.trace.back().retrace, show_retraces(segment.name));
+    EXPECT_EQ(show_->trace.back().retrace, show_retraces(""));
 
     // Pass p shows its picture at retrace begin + p + 1.
     const uint64_t first = GetParam() == 0 ? 1 : 3;
@@ -107,6 +112,24 @@ TEST_P(SegmentTest, ShowsTheFramesOfTheWholeShow) {
     size_t effects = 0;
     for (const TraceLine& line : alone.trace) effects += line.event.rfind("effect ", 0) == 0;
     EXPECT_EQ(effects, 1u);
+}
+
+// What the message for a memory shortage says the show needs.
+TEST(ShowMemory, IsTheMostTheWholeShowHolds) {
+    const ShowRun show = run_show("show-memory", nullptr);
+    uint64_t held = 0, peak = 0;
+    std::vector<uint64_t> blocks;
+    for (const TraceLine& line : show.trace) {
+        if (line.event.rfind("alloc ", 0) == 0 && line.event.ends_with(" ok")) {
+            blocks.push_back(AllocationStack::rounded(std::stoull(line.event.substr(6))));
+            held += blocks.back();
+            peak = std::max(peak, held);
+        } else if (line.event == "free" && !blocks.empty()) {
+            held -= blocks.back();
+            blocks.pop_back();
+        }
+    }
+    EXPECT_EQ(peak, SHOW_MEMORY_BYTES);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySegment, SegmentTest, ::testing::Range<size_t>(0, show_segments().size()),

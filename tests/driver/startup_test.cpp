@@ -84,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"no-music", false, 600000, 0, "File Not Found : JUNGLE.MOD\n"},
         FailureCase{"short-resources", true, 523883, 0, " Fichier TOUT.BIN incomplet ou abîmé...\n"},
         // Blocks: module, PictureBuffer, TextureBuffer, ResourceImage, RenderBuffer.
-        FailureCase{"render-buffer", true, 600000, 5, " Pas assez de memoire pour reserver le buffer video...\n"},
+        FailureCase{"render-buffer", true, 600000, 5,
+                    " Pas assez de memoire pour reserver le buffer video...\n"
+                    "Cause: --fail-alloc 5 made that block request (64000 bytes) fail, as asked\n"},
         FailureCase{"resource-block", true, 600000, 4, "File Not Found : TOUT.BIN\n"}),
     [](const auto& param_info) {
         std::string n = param_info.param.name;
@@ -113,15 +115,19 @@ TEST(StartUp, AFileThatExistsButCannotBeLoadedSaysWhyOnASecondLine) {
         void (*prepare)(const std::string& dir);
         uint64_t fail_alloc;
         const char* cause;  // "" = no second line
+        uint64_t memory = HostOptions{}.memory;
     } cases[] = {
-        {"missing", [](const std::string& dir) { fs::remove(dir + "/tout.bin"); }, 0, ""},
+        {"missing", [](const std::string& dir) { fs::remove(dir + "/tout.bin"); }, 0,
+         "tout.bin is in none of the folders searched ("},
         {"folder",
          [](const std::string& dir) {
              fs::remove(dir + "/tout.bin");
              fs::create_directory(dir + "/tout.bin");
          },
          0, "/tout.bin is a folder\n"},
-        {"no-memory", [](const std::string&) {}, 4, "Cause: not enough memory for "},
+        {"failed-on-request", [](const std::string&) {}, 4, "/tout.bin was found, but --fail-alloc 4 made that block request (600000 bytes) fail"},
+        {"no-memory", [](const std::string&) {}, 0,
+         "/tout.bin was found, but a block of 600000 bytes does not fit in the memory given (--memory 700000: ", 700000},
         {"over-4-GiB", [](const std::string& dir) { fs::resize_file(dir + "/tout.bin", (uint64_t{1} << 32) + 1); }, 0,
          "/tout.bin is larger than the 4 GiB that 32-bit addresses reach\n"},
         {"unreadable",
@@ -134,6 +140,7 @@ TEST(StartUp, AFileThatExistsButCannotBeLoadedSaysWhyOnASecondLine) {
         o.data_dir = data_folder(std::string("cause-") + c.name, true, 600000);
         c.prepare(o.data_dir);
         o.fail_alloc = c.fail_alloc;
+        o.memory = c.memory;
         const TracedShow r = run_traced_show(std::string("cause-") + c.name, show_sequence(), o);
         EXPECT_EQ(r.code, 1) << c.name;
         const size_t at = r.console.find("File Not Found : TOUT.BIN\n");

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -171,6 +172,61 @@ TEST(WindowClose, AtARandomMomentEndsWithCode0SoonAfterTheRequest) {
                   << " ms, exit " << r.exit.count() << " ms after the last request\n";
         EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos);
     }
+}
+
+// The window as a desktop sees it: titled with the show's name, classed with
+// the desktop entry's name (so that docks match the two), and with the icon.
+TEST(Window, IsNamedClassedAndHasTheIcon) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    const std::string out = temp_dir("window-identity") + "/output.txt";
+    const std::string cmd = std::string("SDL_AUDIODRIVER=dummy exec ") + executable() + " --segment title --data " +
+                            DEMO_BUILD_DIR + " > " + out + " 2>&1";
+    const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Display* d = nullptr;
+    Window w = 0;
+    std::string res_name, res_class, title;
+    unsigned long icon_size[2] = {};
+    // The window is made, named and given its icon in steps (and may be made
+    // again for the renderer): look until all three are there.
+    for (const auto give_up = Clock::now() + 60s; icon_size[0] == 0 && Clock::now() < give_up;
+         std::this_thread::sleep_for(10ms)) {
+        if (!d) d = XOpenDisplay(nullptr);
+        if (!d || !(w = closable_window(d, pid))) continue;
+        XClassHint hint{};
+        char* name = nullptr;
+        if (!XGetClassHint(d, w, &hint)) continue;
+        res_name = hint.res_name;
+        res_class = hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        if (!XFetchName(d, w, &name)) continue;
+        title = name;
+        XFree(name);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* icon = nullptr;
+        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_ICON", False), 0, 2, False, XA_CARDINAL, &type, &format,
+                               &items, &left, &icon) == Success &&
+            icon && items == 2)
+            std::copy_n(reinterpret_cast<unsigned long*>(icon), 2, icon_size);  // width, height
+        if (icon) XFree(icon);
+    }
+    EXPECT_EQ(res_name, "selva-lumen");
+    EXPECT_EQ(res_class, "selva-lumen");
+    EXPECT_EQ(title, "Selva Lumen");
+    EXPECT_EQ(icon_size[0], 48u);
+    EXPECT_EQ(icon_size[1], 48u);
+    if (d && w) request_close(d, w);
+    if (d) XCloseDisplay(d);
+    if (!w) kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text(out);
 }
 
 }  // namespace

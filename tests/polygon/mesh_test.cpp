@@ -72,7 +72,11 @@ TEST(Mesh, BuffersComeInOrderAndAShortageEndsWithTheMessage) {
             code = e.code;
         }
         EXPECT_EQ(code, 1);
-        EXPECT_EQ(console.str(), "D\u00e9sol\u00e9, il manque de la m\u00e9moire (?!?)\n");  // the console shows CR LF as a line end
+        // The console shows CR LF as a line end; the host's Cause: line follows.
+        EXPECT_EQ(console.str(), "D\u00e9sol\u00e9, il manque de la m\u00e9moire (?!?)\nCause: --fail-alloc " +
+                                     std::to_string(o.fail_alloc) + " made that block request (" +
+                                     std::to_string(MESH_BUFFER_BYTES[static_cast<size_t>(failing - 1)]) +
+                                     " bytes) fail, as asked\n");
         EXPECT_EQ(t.host.allocation_stack().requests(), 3u + static_cast<uint64_t>(failing));
     }
 }

@@ -49,16 +49,21 @@ std::string record_show(const std::string& dir, const std::string& file, Recorde
 
 uint8_t to8(uint8_t c) { return Host::dac_to_8bit(c); }
 
-TEST(Record, WithoutFfmpegWritesAWavAndPngFrames) {
+// What the folder holds besides the test's module.
+std::vector<std::string> left_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != "test.mod") names.push_back(e.path().filename().string());
+    return names;
+}
+
+TEST(Record, TheSoundAloneIsAWavWrittenWithoutFfmpeg) {
     const std::string dir = temp_dir("record-wav");
-    // Without ffmpeg a video name becomes the WAV and its frames folder.
     RecorderSettings settings;
     settings.ffmpeg.clear();
-    settings.width = 640;  // 2 × 3 pixels a screen pixel: small frames, still a whole multiple
-    settings.height = 600;
-    const std::string said = record_show(dir, dir + "/show.mkv", settings);
-    EXPECT_NE(said.find("recording: 2.0 s of show, written to " + dir + "/show.wav"), std::string::npos) << said;
-    EXPECT_FALSE(fs::exists(dir + "/show.mkv"));
+    const std::string said = record_show(dir, dir + "/show.wav", settings);
+    EXPECT_NE(said.find("Recorded 2.0 s of show to " + dir + "/show.wav (the sound alone)"), std::string::npos) << said;
+    EXPECT_EQ(left_in(dir), std::vector<std::string>{"show.wav"});
 
     const std::vector<uint8_t> wav = read_bytes(dir + "/show.wav");
     ASSERT_GE(wav.size(), 44u);
@@ -73,36 +78,52 @@ TEST(Record, WithoutFfmpegWritesAWavAndPngFrames) {
     EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
     EXPECT_EQ(u32(40), wav.size() - 44);
     EXPECT_EQ(u32(4), wav.size() - 8);
-    // The sound covers every retrace (whole ticks: up to one tick more),
-    // silent until the music starts, then the square wave.
+    // The sound covers every retrace (whole ticks and the stop ramp: a
+    // little more), silent until the music starts, then the square wave.
     const uint64_t frames = (wav.size() - 44) / 4;
     EXPECT_GE(frames, retrace_sample(RETRACES));
-    EXPECT_LT(frames, retrace_sample(RETRACES) + MusicPlayer::MAX_TICK_FRAMES);
+    EXPECT_LT(frames, retrace_sample(RETRACES) + 4 * MusicPlayer::MAX_TICK_FRAMES);
     const auto* samples = reinterpret_cast<const int16_t*>(wav.data() + 44);
     const uint64_t start = retrace_sample(MUSIC_FROM);
     EXPECT_TRUE(std::all_of(samples, samples + 2 * start, [](int16_t v) { return v == 0; }));
     EXPECT_TRUE(std::any_of(samples + 2 * start, samples + 2 * (start + 2000), [](int16_t v) { return v != 0; }));
+}
 
-    // One 640 × 600 frame per retrace, named by its retrace count.
-    int count = 0;
-    for (const auto& e : fs::directory_iterator(dir + "/show_frames")) count += e.path().extension() == ".png";
-    EXPECT_EQ(count, RETRACES);
-    for (const int k : {1, RETRACES}) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/show_frames/%06d.png", k);
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + name).c_str())) << name;
-        image.format = PNG_FORMAT_RGB;
-        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
-        ASSERT_EQ(image.width, 640u);
-        ASSERT_EQ(image.height, 600u);
-        // Screen row 99 ends at output row 299, row 100 begins at 300.
-        for (int c = 0; c < 3; ++c) {
-            EXPECT_EQ(rgb[299 * 640 * 3 + 639 * 3 + c], to8(TOP[c]));
-            EXPECT_EQ(rgb[300 * 640 * 3 + c], to8(BOTTOM[c]));
+// A stand-in for ffmpeg that fails as `how` says, to see what the recorder
+// leaves: nothing but its message.
+std::string failing_ffmpeg(const std::string& dir, const std::string& how) {
+    const std::string path = dir + "/ffmpeg";
+    std::ofstream(path) << "#!/bin/sh\n" << how << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+TEST(Record, AFailingEncoderEndsTheRecordingAndLeavesNoParts) {
+    const struct {
+        const char* name;
+        const char* how;
+        const char* says;
+    } cases[] = {
+        {"dies-while-encoding", "head -c 100000 > /dev/null; exit 1", "ffmpeg stopped taking the pictures"},
+        {"fails-at-the-end", "cat > /dev/null; exit 1", "ffmpeg failed while encoding"},
+        {"cannot-mux", "case \"$*\" in *pipe:0*) cat > /dev/null; exit 0;; esac; exit 1",
+         "ffmpeg failed while putting picture and sound together"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = temp_dir(std::string("record-fail-") + c.name);
+        const std::string tools = dir + "/bin";
+        fs::create_directory(tools);
+        RecorderSettings settings;
+        settings.ffmpeg = failing_ffmpeg(tools, c.how);
+        settings.width = SCREEN_WIDTH, settings.height = SCREEN_HEIGHT;
+        try {
+            record_show(dir, dir + "/show.mkv", settings);
+            ADD_FAILURE() << "the recording said it succeeded";
+        } catch (const RecordingFailed& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
+        EXPECT_EQ(left_in(dir), std::vector<std::string>{"bin"});
     }
 }
 
@@ -119,6 +140,7 @@ TEST(Record, WithFfmpegWritesVideoWithSoundAtTheRetraceRate) {
     } cases[] = {
         {"show.mkv", false, 0, 0, 1600, 1200, MUSIC_SAMPLE_RATE, false, 8},
         {"show.mp4", false, 960, 600, 960, 600, 44100, true, 8},
+        {"small.mkv", false, 640, 400, 640, 400, MUSIC_SAMPLE_RATE, false, 8},
         {"archive.mkv", true, 0, 0, 320, 200, MUSIC_SAMPLE_RATE, false, 0},
     };
     for (const auto& c : cases) {
@@ -130,7 +152,7 @@ TEST(Record, WithFfmpegWritesVideoWithSoundAtTheRetraceRate) {
         const std::string dir = temp_dir(std::string("record-") + c.name);
         const std::string file = dir + "/" + c.name;
         const std::string said = record_show(dir, file, settings);
-        EXPECT_NE(said.find("written to " + file), std::string::npos) << said;
+        EXPECT_NE(said.find("Recorded 2.0 s of show to " + file), std::string::npos) << said;
         // Only the finished file is left.
         int entries = 0;
         for (const auto& e : fs::directory_iterator(dir)) entries += e.path().filename() != "test.mod";
@@ -138,10 +160,12 @@ TEST(Record, WithFfmpegWritesVideoWithSoundAtTheRetraceRate) {
 
         std::string out;
         ASSERT_TRUE(run_program({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                                 "stream=codec_type,width,height,r_frame_rate,nb_read_frames,sample_rate,channels:format=duration",
+                                 "stream=codec_type,width,height,display_aspect_ratio,r_frame_rate,nb_read_frames,sample_rate,channels:format=duration",
                                  "-of", "default=noprint_wrappers=1", file},
                                 &out));
-        const std::string size = "width=" + std::to_string(c.want_width) + "\nheight=" + std::to_string(c.want_height);
+        // Every size is shown at the CRT's 4:3.
+        const std::string size = "width=" + std::to_string(c.want_width) + "\nheight=" + std::to_string(c.want_height) +
+                                 "\ndisplay_aspect_ratio=4:3";
         EXPECT_NE(out.find("codec_type=video\n" + size), std::string::npos) << out;
         EXPECT_NE(out.find("codec_type=audio\nsample_rate=" + std::to_string(c.sample_rate) + "\nchannels=2"),
                   std::string::npos)
@@ -197,12 +221,48 @@ TEST(Record, SizeIsAWholeMultipleOfTheScreen) {
     } cases[] = {{1600, 1200, true}, {320, 200, true}, {640, 480, false}, {1600, 0, false}, {321, 200, false}};
     for (const auto& c : cases) {
         RecorderSettings settings;
-        settings.ffmpeg.clear();
+        settings.ffmpeg = "true";  // started, never fed
         settings.width = c.width;
         settings.height = c.height;
         const std::string dir = temp_dir("record-size");
-        if (c.ok) EXPECT_NO_THROW(Recorder(dir + "/show.wav", settings)) << c.width << "x" << c.height;
-        else EXPECT_THROW(Recorder(dir + "/show.wav", settings), std::runtime_error) << c.width << "x" << c.height;
+        if (c.ok) EXPECT_NO_THROW(Recorder(dir + "/show.mkv", settings)) << c.width << "x" << c.height;
+        else EXPECT_THROW(Recorder(dir + "/show.mkv", settings), RecordingFailed) << c.width << "x" << c.height;
+    }
+}
+
+TEST(Record, AnInterruptedRecordingIsFinishedUpToThereAndSaysSo) {
+    if (find_program("ffmpeg").empty() || find_program("ffprobe").empty()) GTEST_SKIP() << "no ffmpeg";
+    const struct {
+        const char* signal;
+        const char* file;
+        int code;
+    } cases[] = {{"INT", "show.mkv", 130}, {"TERM", "show.wav", 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const std::string dir = temp_dir(std::string("record-interrupted-") + c.signal);
+        const std::string file = dir + "/" + c.file;
+        // The signal comes once the recording has begun (its parts are there).
+        std::string out;
+        run_program({"sh", "-c",
+                     std::string("\"$0\" --record \"$1\" 2>&1 & pid=$!; ") +
+                         "while [ -z \"$(ls -A \"$2\")\" ]; do sleep 0.05; done; sleep 0.3; kill -" + c.signal +
+                         " $pid; wait $pid; echo \"exit $?\"",
+                     DEMO_EXECUTABLE, file, dir},
+                    &out);
+        EXPECT_NE(out.find("exit " + std::to_string(c.code)), std::string::npos) << out;
+        EXPECT_NE(out.find("Interrupted: the first "), std::string::npos) << out;
+        EXPECT_EQ(left_in(dir), std::vector<std::string>{c.file});
+        std::string probe;
+        ASSERT_TRUE(run_program({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type:format=duration", "-of",
+                                 "default=noprint_wrappers=1", file},
+                                &probe));
+        EXPECT_NE(probe.find("codec_type=audio"), std::string::npos) << probe;
+        if (c.code == 130) {
+            EXPECT_NE(probe.find("codec_type=video"), std::string::npos) << probe;
+        }
+        const size_t d = probe.find("duration=");
+        ASSERT_NE(d, std::string::npos) << probe;
+        EXPECT_GT(std::stod(probe.substr(d + 9)), 0.0) << probe;
     }
 }
 

@@ -28,15 +28,15 @@ void BM_greetings_frame(benchmark::State& state) {
     demo.resource_image = host.load_file("tout.bin", &demo.resource_size);
     const GreetingsScene scene = prepare_greetings(demo);
     render_greetings_text(GREETINGS_TEXT, demo.resource_image + GREETINGS_FONT.offset, scene.surface);
-    start_greetings_view(demo);
+    GreetingsScroll scroll = start_greetings_view(demo);
     // The view `ticks` retraces into the scroll.
     PolygonState& p = demo.polygon;
     const auto ticks = static_cast<int16_t>(state.range(0));
     p.view_angles[2] = static_cast<int16_t>(3 * ticks);
     p.spin_angles[0] = ticks;
     p.object_angles = p.spin_angles;
-    p.scroll.scroll_row = ticks / 2;
-    const uint8_t* window = scene.surface + p.scroll.scroll_row * TEXT_SURFACE_WIDTH;
+    scroll.scroll_row = ticks / GREETINGS_TICKS_PER_ROW;
+    const uint8_t* window = scene.surface + scroll.scroll_row * TEXT_SURFACE_WIDTH;
     uint64_t faces = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {

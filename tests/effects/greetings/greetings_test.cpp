@@ -217,9 +217,10 @@ struct GreetingsDemo : TestDemoOn<GreetingsHost> {
         demo.polygon.current_description = GREETINGS_OBJECT.data();
         allocate_mesh_buffers(demo);
         build_mesh(demo.polygon);
-        start_greetings_view(demo);
+        scroll = start_greetings_view(demo);
         host.wait_for_retrace();  // counts from here
     }
+    GreetingsScroll scroll;
 };
 
 struct ScrollCase {
@@ -242,10 +243,10 @@ TEST_P(GreetingsScroll, EndsAtTheFirstTestAtOrBelowZeroWithTheWindowInsideTheSur
         std::fill_n(surface.begin() + row * TEXT_SURFACE_WIDTH, TEXT_SURFACE_WIDTH, static_cast<uint8_t>(1 + row % 251));
     const GreetingsScene scene{surface.data(), background.data(), GREETINGS_PALETTE};
     const uint64_t start = t.host.retrace_count();
-    EXPECT_FALSE(scroll_greetings(t.demo, scene));
+    EXPECT_FALSE(scroll_greetings(t.demo, scene, t.scroll));
     EXPECT_EQ(t.host.retrace_count() - start, c.passes * c.ticks_per_pass);
-    EXPECT_EQ(t.demo.polygon.scroll.scroll_count, c.final_count);
-    EXPECT_EQ(t.demo.polygon.scroll.scroll_row, c.final_row);
+    EXPECT_EQ(t.scroll.scroll_count, c.final_count);
+    EXPECT_EQ(t.scroll.scroll_row, c.final_row);
     EXPECT_EQ(t.demo.texture_buffer[0], 1 + c.last_window % 251);
     EXPECT_EQ(t.demo.texture_buffer[TEXTURE_TEXELS - 1], 1 + (c.last_window + 255) % 251);
     EXPECT_EQ(t.demo.polygon.view_offset, GREETINGS_START_OFFSET);
@@ -266,7 +267,7 @@ TEST_P(GreetingsRecession, RecedesEightyPerPassUntilOrder42) {
     GreetingsDemo t;
     t.host.order_42_at = t.host.retrace_count() + GetParam().order_42_after;
     const uint64_t start = t.host.retrace_count();
-    recede_greetings(t.demo);
+    recede_greetings(t.demo, t.scroll);
     EXPECT_EQ(t.host.retrace_count() - start, GetParam().passes);
     EXPECT_EQ(t.demo.polygon.view_offset[2], GREETINGS_START_OFFSET[2] + 80 * static_cast<int32_t>(GetParam().passes));
 }

@@ -25,7 +25,7 @@ public:
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("DEMO_PRESENT", GetParam(), 1);
+        setenv("SELVA_LUMEN_PRESENT", GetParam(), 1);
         // Held open for the whole run, as the window tests do (the leak
         // checker can then still name the system libraries SDL opened).
         static const bool held = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -39,7 +39,7 @@ public:
         host = std::make_unique<SdlHost>(o);
         host->install_retrace_timer(1);
         host->set_mode_13h();  // opens the window, choosing how to present
-        unsetenv("DEMO_PRESENT");
+        unsetenv("SELVA_LUMEN_PRESENT");
         ASSERT_NE(host->sdl().video().window(), nullptr);
         const bool cpu = std::string(GetParam()) == "cpu";
         if (!cpu && host->sdl().video().cpu_presentation()) GTEST_SKIP() << "no renderer: " << host->sdl().video().presenter();

@@ -1,7 +1,6 @@
-// Persistent state of the polygon engine (part of Demo): the one object and
-// view, the mesh buffers taken from the allocation stack, the draw list and
-// the scroll that the object view moves. Plain data only; the operations are
-// in polygon/polygon.h.
+// The polygon engine's types and its persistent state (part of Demo): the
+// one object and view, the mesh buffers taken from the allocation stack and
+// the draw list. Plain data only; the operations are in polygon/polygon.h.
 #pragma once
 
 #include <array>
@@ -83,13 +82,6 @@ struct DrawList {
     uint32_t triangle_write = 0;  // next free triangle of the area
 };
 
-// The greetings effect's text window, moved by step_object_view.
-struct ScrollState {
-    int32_t scroll_row = 0;
-    int16_t scroll_count = 1280;
-    int32_t scroll_countdown = 2;
-};
-
 struct PolygonState {
     std::array<int16_t, 3> view_angles{};
     std::array<int32_t, 3> view_offset{};
@@ -102,5 +94,4 @@ struct PolygonState {
     MeshObject mesh;
     MeshWork work;
     DrawList draw_list;
-    ScrollState scroll;
 };
