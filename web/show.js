@@ -211,7 +211,9 @@
     });
     status.state = 'playing';
     announce('state');
-    module.callMain([]);
+    // ?segment=NAME plays one segment alone, as --segment does.
+    const segment = new URLSearchParams(location.search).get('segment');
+    module.callMain(segment ? ['--segment', segment] : []);
   }
 
   function ended(code) {

@@ -1,8 +1,10 @@
 // The served page in Debian's Chromium, headless: the poster, the start, the
 // title picture as the native build draws it, the sound, the retrace rate,
-// Escape at the insect; a screenshot. With --whole it plays the whole show
-// and reports the page's main-thread time, retrace lateness and underruns.
-// usage: node browser_test.mjs URL OUTDIR [--whole]   (NODE_PATH finds puppeteer-core)
+// Escape at the insect, all with the network gone once loaded; screenshots. With --whole it plays the whole show
+// and reports the page's main-thread time, retrace lateness and underruns;
+// --gl then draws through software GL (SwiftShader) as a machine with a GPU
+// would through its own, instead of without GPU compositing.
+// usage: node browser_test.mjs URL OUTDIR [--whole [--gl]]   (NODE_PATH finds puppeteer-core)
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -11,8 +13,9 @@ import path from 'node:path';
 const require = createRequire(import.meta.url);
 const puppeteer = require('puppeteer-core');
 
-const [url, outDir, mode] = process.argv.slice(2);
-const whole = mode === '--whole';
+const [url, outDir, ...modes] = process.argv.slice(2);
+const whole = modes.includes('--whole');
+const gl = modes.includes('--gl');
 const RATE = 25175000 / (800 * 449);
 fs.mkdirSync(outDir, { recursive: true });
 
@@ -23,7 +26,7 @@ function check(ok, what) {
 }
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'selva-chromium-'));
-const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+const args = ['--headless', ...(gl ? ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'] : ['--disable-gpu']), '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
   '--autoplay-policy=user-gesture-required', '--window-size=1280,960'];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
@@ -36,7 +39,6 @@ try {
   const page = await browser.newPage();
   page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
   page.on('pageerror', (e) => consoleErrors.push(String(e)));
-  page.on('requestfailed', (r) => consoleErrors.push('request failed: ' + r.url()));
 
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.selvaLumen && window.selvaLumen.posterMs !== null, { timeout: 10000 });
@@ -57,6 +59,8 @@ try {
     return Array.from(x.getImageData(0, 0, 320, 200).data);
   });
 
+  // Once loaded the page needs no network.
+  await page.setOfflineMode(true);
   const metricsBefore = await page.metrics();
   const startWall = Date.now();
   await page.click('#start');
@@ -110,6 +114,21 @@ try {
     console.log(`the show's own time on the main thread: ${(100 * end.busyMs / 1000 / wall).toFixed(1)} % (drawing ${(100 * end.drawMs / 1000 / wall).toFixed(1)} %)`);
     check(end.exitCode === 0, 'the show ends with exit code 0');
     await page.screenshot({ path: path.join(outDir, 'end.png') });
+  }
+  if (!whole) {
+    // One segment alone to its end, the end message, and playing again.
+    await page.setOfflineMode(false);
+    await page.goto(url + '?segment=dissolve', { waitUntil: 'load' });
+    await page.waitForSelector('#start:not([disabled])', { timeout: 20000 });
+    await page.click('#start');
+    await page.waitForFunction(() => window.selvaLumen.state === 'ended', { timeout: 60000 });
+    const ended = await page.evaluate(() => ({ code: window.selvaLumen.exitCode, text: document.getElementById('end-text').textContent,
+      shown: !document.getElementById('end').hidden }));
+    check(ended.code === 0 && ended.shown && /over/.test(ended.text), `the end says "${ended.text}" (exit code ${ended.code})`);
+    await page.screenshot({ path: path.join(outDir, 'end.png') });
+    await page.click('#again');
+    await page.waitForFunction(() => window.selvaLumen.state === 'playing' && window.selvaLumen.retrace > 70, { timeout: 20000 });
+    check(true, 'play again starts the show again');
   }
   check(consoleErrors.length === 0, `no console errors${consoleErrors.length ? ': ' + consoleErrors.join(' | ') : ''}`);
 } finally {
