@@ -233,8 +233,21 @@ bool MusicPlayer::load(const uint8_t* data, size_t size) {
     xmp_get_module_info(s.xmp, &info);
     s.module = info.mod;
     loaded_ = s.module && s.module->len > 0;
-    if (!loaded_) load_error_ = "the song has no orders";
-    return loaded_;
+    if (!loaded_) {
+        load_error_ = "the song has no orders";
+        return false;
+    }
+    // A seek lands on row 0 of the order's pattern: every order must name
+    // one the module has (libxmp reads the pattern without checking).
+    for (int i = 0; i < s.module->len; ++i) {
+        if (s.module->xxo[i] >= s.module->pat) {
+            load_error_ = "order " + std::to_string(i) + " names pattern " + std::to_string(s.module->xxo[i]) +
+                          ", which the module lacks";
+            loaded_ = false;
+            return false;
+        }
+    }
+    return true;
 }
 
 int MusicPlayer::song_length() const { return impl_->module ? impl_->module->len : 0; }

@@ -334,6 +334,9 @@ TEST(Show, AModuleThatCannotBeLoadedSaysWhyAndTheShowGoesOn) {
         {"empty", {}, "(the file is empty)"},
         {"garbage", GARBAGE, "(not a module format libxmp knows)"},
         {"truncated", [] { auto m = make_test_module(43); m.resize(1100); return m; }(), "cannot be played ("},
+        // Order 5 (byte 952 + 5) past the patterns, which are counted from the orders below 128.
+        {"missing pattern", [] { auto m = make_test_module(43); m[957] = 200; return m; }(),
+         "(order 5 names pattern 200, which the module lacks)"},
     };
     for (const auto& c : cases) {
         HostOptions o = test_options();
