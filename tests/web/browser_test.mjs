@@ -88,6 +88,21 @@ try {
     `sound plays: ${playedSeconds.toFixed(1)} s played through the AudioWorklet, peak ${sound.peak}`);
 
   if (!whole) {
+    // Full screen: F on and off, a double-click on.
+    const fullScreen = () => page.evaluate(() => !!document.fullscreenElement);
+    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+    await page.keyboard.press('f');
+    await pause(300);
+    const afterF = await fullScreen();
+    await page.keyboard.press('f');
+    await pause(300);
+    const afterSecondF = await fullScreen();
+    await page.mouse.click(640, 480, { clickCount: 2 });
+    await pause(300);
+    const afterDoubleClick = await fullScreen();
+    await page.keyboard.press('f');
+    await pause(300);
+    check(afterF && !afterSecondF && afterDoubleClick && !(await fullScreen()), 'full screen with F and a double-click, and back');
     // Escape at the insect ends it: the clouds follow at once, not at the insect's music cue.
     await page.waitForFunction(() => window.selvaLumen.effect === 'insect', { timeout: 30000 });
     const insectAt = await page.evaluate(() => window.selvaLumen.retrace);
