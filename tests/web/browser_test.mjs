@@ -30,9 +30,10 @@ const args = ['--headless', ...(gl ? ['--use-angle=swiftshader', '--enable-unsaf
   '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
   '--autoplay-policy=user-gesture-required', '--window-size=1280,960'];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+// Only these flags: puppeteer's own defaults (timer and renderer throttling off...) are left out.
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: false, args,
-  ignoreDefaultArgs: ['--enable-automation'], defaultViewport: { width: 1280, height: 960 },
+  ignoreDefaultArgs: true, defaultViewport: { width: 1280, height: 960 },
 });
 const consoleErrors = [];
 try {
