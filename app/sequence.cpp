@@ -1,8 +1,11 @@
 #include "app/sequence.h"
 
 #include <array>
+#include <cstdint>
+#include <iterator>
 
 #include "app/segment.h"
+#include "driver/cues.h"
 #include "driver/screen.h"
 #include "effects/bobs/bobs.h"
 #include "effects/clouds/cloud_field.h"
@@ -30,23 +33,68 @@ void prepare_greetings(Demo& demo, const HostOptions& options) {
     for (uint64_t i = 0; i < clock.insect_ticks; ++i) advance_insect_tick(p);
 }
 
-using M = MusicStep;
-// The fade in, then the pictures until the last order.
-constexpr MusicStep TITLE_LEAVES[] = {{M::Wait, FADE_STEPS}, {M::PollTo, TITLE_END_ORDER}};
-constexpr MusicStep INSECT_LEAVES[] = {{M::PlayTo, INSECT_END_ORDER}, {M::Seek, INSECT_END_ORDER}, {M::Wait, FADE_STEPS}};
+// How the music moves on while `effect` runs on the virtual clock, read from
+// the cue sheet: its fades, the cue that ends it (polled or tested every
+// pass; the cues before it pass on the way) and its seek. An effect that
+// ends on a count of passes, `passes` retraces on the virtual clock, ends
+// before its cue.
+constexpr size_t music_steps(ShowEffect effect, int passes, MusicStep* out) {
+    bool counted = false;
+    size_t last_cue = SIZE_MAX;
+    for (size_t i = 0; i < std::size(SHOW_CUES); ++i) {
+        const ShowCue& c = SHOW_CUES[i];
+        if (c.effect != effect) continue;
+        counted = counted || c.kind == CueKind::Passes;
+        if (c.kind == CueKind::PollOrder || c.kind == CueKind::PassOrder) last_cue = i;
+    }
+    size_t n = 0;
+    const auto put = [&](MusicStep::Kind kind, int value) {
+        if (out) out[n] = {kind, value};
+        ++n;
+    };
+    for (size_t i = 0; i < std::size(SHOW_CUES); ++i) {
+        const ShowCue& c = SHOW_CUES[i];
+        if (c.effect != effect) continue;
+        switch (c.kind) {
+            case CueKind::FadeIn:
+            case CueKind::FadeOut: put(MusicStep::Wait, FADE_STEPS); break;
+            case CueKind::PollOrder:
+                if (i == last_cue && !counted) put(MusicStep::PollTo, c.order);
+                break;
+            case CueKind::PassOrder:
+                if (i == last_cue && !counted) put(MusicStep::PlayTo, c.order);
+                break;
+            case CueKind::PollRow: break;
+            case CueKind::Passes: put(MusicStep::Wait, passes); break;
+            case CueKind::Seek: put(MusicStep::Seek, c.order); break;
+        }
+    }
+    return n;
+}
+template <ShowEffect EFFECT, int PASSES = 0>
+constexpr auto music_steps() {
+    std::array<MusicStep, music_steps(EFFECT, PASSES, nullptr)> steps{};
+    music_steps(EFFECT, PASSES, steps.data());
+    return steps;
+}
+
 // Its set-up's wait, a pass for each step of the camera path and the pass
-// that finds the path's end: the path ends before the music's cue.
-constexpr MusicStep CLOUDS_LEAVES[] = {{M::Wait, 2 + CAMERA_PATH_END / CAMERA_RECORD_BYTES},
-                                       {M::Seek, CLOUD_FLIGHT_END_ORDER}};
-constexpr MusicStep WATER_LEAVES[] = {{M::PlayTo, WATER_END_ORDER}, {M::Wait, FADE_STEPS}, {M::Seek, WATER_END_ORDER}};
-constexpr MusicStep BOBS_LEAVES[] = {{M::PlayTo, BOB_END_ORDER}, {M::Seek, BOB_END_ORDER}, {M::Wait, FADE_STEPS}};
-// No cue: a pass a frame, one retrace each on the virtual clock.
+// that finds the path's end.
+constexpr int CLOUD_FLIGHT_PASSES = 2 + CAMERA_PATH_END / CAMERA_RECORD_BYTES;
+// A pass a frame, one retrace each on the virtual clock.
 constexpr int dissolve_passes() {
     int passes = 0;
     for (const DissolvePhase& phase : DISSOLVE_PHASES) passes += phase.frames;
     return passes;
 }
-constexpr MusicStep DISSOLVE_LEAVES[] = {{M::Wait, dissolve_passes()}};
+
+constexpr auto TITLE_LEAVES = music_steps<ShowEffect::Title>();
+constexpr auto INSECT_LEAVES = music_steps<ShowEffect::Insect>();
+constexpr auto CLOUDS_LEAVES = music_steps<ShowEffect::Clouds, CLOUD_FLIGHT_PASSES>();
+constexpr auto WATER_LEAVES = music_steps<ShowEffect::Water>();
+constexpr auto BOBS_LEAVES = music_steps<ShowEffect::Bobs>();
+constexpr auto DISSOLVE_LEAVES = music_steps<ShowEffect::Dissolve, dissolve_passes()>();
+constexpr auto GREETINGS_LEAVES = music_steps<ShowEffect::Greetings>();
 
 constexpr Segment SEGMENTS[] = {
     {"title", {"run_title_sequence", [](Demo& d) { run_title_sequence(d, generate_cloud_field); }}, TITLE_LEAVES,
@@ -57,7 +105,7 @@ constexpr Segment SEGMENTS[] = {
     {"water", {"run_water_effect", run_water_effect}, WATER_LEAVES, false, nullptr},
     {"bobs", {"run_bobs_effect", run_bobs_effect}, BOBS_LEAVES, false, nullptr},
     {"dissolve", {"run_texture_dissolve", run_texture_dissolve}, DISSOLVE_LEAVES, false, nullptr},
-    {"greetings", {"run_greetings_effect", run_greetings_effect}, {}, false, prepare_greetings},
+    {"greetings", {"run_greetings_effect", run_greetings_effect}, GREETINGS_LEAVES, false, prepare_greetings},
 };
 
 constexpr std::array<EffectEntry, std::size(SEGMENTS)> effects_of(const Segment (&segments)[std::size(SEGMENTS)]) {

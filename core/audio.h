@@ -10,9 +10,6 @@ constexpr int MUSIC_SAMPLE_RATE = 44000;
 // takes 3,437 at this rate).
 constexpr int MUSIC_MAX_TICK_FRAMES = 4096;
 
-// The show waits for every order from 0 to this one, in sequence.
-constexpr int MUSIC_LAST_CUE_ORDER = 42;
-
 struct MusicPosition {
     int8_t order;  // song position, compared as a signed byte
     int16_t row;   // row counter: n + 1 while row n plays

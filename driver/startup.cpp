@@ -5,6 +5,7 @@
 
 #include "core/audio.h"
 #include "core/memory_plan.h"
+#include "driver/cues.h"
 #include "driver/resource.h"
 #include "driver/screen.h"
 
@@ -24,7 +25,7 @@ void start_up(Demo& demo) {
     Host& host = demo.host;
     host.init_sound(0, 1);
     host.load_module(0xFF, MUSIC_SAMPLE_RATE, MUSIC_FILE);
-    host.require_music_cues(MUSIC_LAST_CUE_ORDER);
+    host.require_music_cues(MUSIC_LAST_CUE_ORDER, MUSIC_ROW_CUE);
     demo.picture_buffer = allocate_or_quit(demo, PICTURE_BUFFER_BYTES);
     std::memset(demo.picture_buffer, 0, PICTURE_BUFFER_BYTES);
     host.install_retrace_timer(1);

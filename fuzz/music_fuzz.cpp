@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/audio.h"
+#include "driver/cues.h"
 #include "host/music.h"
 
 namespace {
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!music.load(data, size)) {
         check(!music.load_error().empty());
     } else {
-        (void)music.require_cues(MUSIC_LAST_CUE_ORDER);
+        (void)music.require_cues(MUSIC_LAST_CUE_ORDER, MUSIC_ROW_CUE);
     }
     const int length = music.song_length();
     music.start();

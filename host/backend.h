@@ -17,9 +17,10 @@
 //                     present() if a retrace passed, and poll_events()
 //   music_started()   the music plays from its first tick on: begin taking it
 //   heard_position()  the music's position as heard now (what the effects see)
+//   music_replayed(s) one segment played alone: the music was moved on unheard
 //   finish_music(n)   the program ends: the music ramps to silence; play it out
+//   stop()            then: end the output (close files, flush a recording)
 //   close_screen()    back to the text mode (messages, the program's end)
-//   stop()            last: end the output (close files, flush a recording)
 // Everything is called on the show's thread. A back end may return to its
 // event loop only inside wait_retrace() and idle() (a browser back end
 // suspends there with Asyncify): nothing else of the show runs meanwhile.

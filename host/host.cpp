@@ -239,8 +239,8 @@ bool Host::load_module(int, int, const char* name) {
     return true;
 }
 
-bool Host::require_music_cues(int last_order) {
-    const std::string problem = music_.require_cues(last_order);
+bool Host::require_music_cues(int last_order, MusicPosition row_cue) {
+    const std::string problem = music_.require_cues(last_order, row_cue);
     if (problem.empty()) return music_.loaded();
     *console_ << "Music: " << module_name_ << " " << problem
               << ", so it would never reach the show's cues: the show keeps time without music.\n" << std::flush;

@@ -46,10 +46,11 @@ public:
     uint32_t wait_for_retrace();
     void init_sound(int a, int b);
     bool load_module(int options, int rate, const char* name);
-    // The show waits for orders 0..last_order in sequence: a loaded module
-    // whose play order does not get there is dropped with one line saying
+    // The show waits for orders 0..last_order in sequence, and for the row
+    // counter `row_cue.row` at an order from `row_cue.order` on: a loaded
+    // module whose play does not get there is dropped with one line saying
     // why, and the silent clock keeps time. False when no module plays.
-    bool require_music_cues(int last_order);
+    bool require_music_cues(int last_order, MusicPosition row_cue);
     void start_music();
     void set_music_volume(int volume);
     MusicPosition get_music_position();

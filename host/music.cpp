@@ -25,8 +25,6 @@ constexpr uint8_t FX_POSITION_JUMP = 0x0B;
 constexpr uint8_t FX_PATTERN_BREAK = 0x0D;
 constexpr uint8_t FX_EXTENDED = 0x0E;
 constexpr uint8_t FX_SPEED = 0x0F;
-constexpr int TITLE_CUE_ROW = 31;  // row 31 playing: the row counter reads 32
-constexpr int TITLE_CUE_FIRST_ORDER = 2;
 
 const char* xmp_error_text(int code) {
     switch (-code) {
@@ -93,17 +91,19 @@ struct MusicPlayer::Impl {
     }
 
     // Why play from order 0 would not reach `last` in sequence, "" if it does.
-    std::string cue_problem(int last) const {
+    std::string cue_problem(int last, MusicPosition row_cue) const {
+        // Row n playing: the row counter reads n + 1.
+        const int cue_row = row_cue.row - 1;
         if (module->len <= last)
             return "has " + std::to_string(module->len) + " orders, the show waits for orders 0 to " +
                    std::to_string(last);
-        bool title_row = false;
+        bool cued_row = false;
         for (int o = 0; o <= last; ++o) {
             const int pattern = module->xxo[o];
             if (pattern >= module->pat) return "order " + std::to_string(o) + " plays no pattern";
             const xmp_pattern* p = module->xxp[pattern];
             for (int r = 0; r < p->rows; ++r) {
-                if (o >= TITLE_CUE_FIRST_ORDER && r >= TITLE_CUE_ROW) title_row = true;
+                if (o >= row_cue.order && r >= cue_row) cued_row = true;
                 bool leaves = false;
                 // Where play goes after the last cue order does not matter.
                 const bool guarded = o < last;
@@ -126,7 +126,9 @@ struct MusicPlayer::Impl {
                 if (leaves) break;  // the rest of the pattern is not played
             }
         }
-        if (!title_row) return "never plays a row from 31 on after order 1";
+        if (!cued_row)
+            return "never plays a row from " + std::to_string(cue_row) + " on after order " +
+                   std::to_string(row_cue.order - 1);
         return {};
     }
 
@@ -231,15 +233,28 @@ bool MusicPlayer::load(const uint8_t* data, size_t size) {
     xmp_get_module_info(s.xmp, &info);
     s.module = info.mod;
     loaded_ = s.module && s.module->len > 0;
-    if (!loaded_) load_error_ = "the song has no orders";
-    return loaded_;
+    if (!loaded_) {
+        load_error_ = "the song has no orders";
+        return false;
+    }
+    // A seek lands on row 0 of the order's pattern: every order must name
+    // one the module has (libxmp reads the pattern without checking).
+    for (int i = 0; i < s.module->len; ++i) {
+        if (s.module->xxo[i] >= s.module->pat) {
+            load_error_ = "order " + std::to_string(i) + " names pattern " + std::to_string(s.module->xxo[i]) +
+                          ", which the module lacks";
+            loaded_ = false;
+            return false;
+        }
+    }
+    return true;
 }
 
 int MusicPlayer::song_length() const { return impl_->module ? impl_->module->len : 0; }
 
-std::string MusicPlayer::require_cues(int last_order) {
+std::string MusicPlayer::require_cues(int last_order, MusicPosition row_cue) {
     if (!loaded_) return {};
-    std::string problem = impl_->cue_problem(last_order);
+    std::string problem = impl_->cue_problem(last_order, row_cue);
     if (problem.empty()) impl_->guard_below = last_order;
     else loaded_ = false;
     return problem;

@@ -35,11 +35,12 @@ public:
     // Checks that play goes through orders 0..last_order one after another
     // from the start: the song is long enough, and no row played before
     // order `last_order` jumps back, skips ahead or stops the song (speed 0);
-    // and that some row from 31 on plays at an order from 2 on. On failure
+    // and that a row whose counter reaches `row_cue.row` (row row_cue.row - 1)
+    // plays at an order from `row_cue.order` on. On failure
     // returns why and keeps time on the silent clock instead. On success it
     // guards the run: should play still leave that sequence (an effect the
     // check does not know), the silent clock takes over at the next order.
-    std::string require_cues(int last_order);
+    std::string require_cues(int last_order, MusicPosition row_cue);
 
     // Plays from order 0, row 0.
     void start();

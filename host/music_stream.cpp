@@ -18,19 +18,9 @@ bool MusicStream::load(const uint8_t* data, size_t size, std::string& error) {
     return ok;
 }
 
-std::string MusicStream::require_cues(int last_order) {
+std::string MusicStream::require_cues(int last_order, MusicPosition row_cue) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return player_.require_cues(last_order);
-}
-
-bool MusicStream::loaded() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return player_.loaded();
-}
-
-void MusicStream::set_audible(bool audible) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    player_.set_audible(audible);
+    return player_.require_cues(last_order, row_cue);
 }
 
 void MusicStream::start() {
@@ -40,11 +30,6 @@ void MusicStream::start() {
     marker_count_ = 0;
     tick_frames_ = tick_used_ = 0;
     seek_pending_ = false;
-}
-
-void MusicStream::set_volume(int volume) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    player_.set_volume(volume);
 }
 
 void MusicStream::seek(int order) {
@@ -63,11 +48,6 @@ uint64_t MusicStream::stop() {
     player_.stop();
     // The rest of the tick in hand, then the ramp.
     return pulled_ + static_cast<uint64_t>(tick_frames_ - tick_used_) + static_cast<uint64_t>(MusicPlayer::STOP_RAMP_FRAMES);
-}
-
-void MusicStream::end() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    started_ = false;
 }
 
 int64_t MusicStream::replay(std::span<const MusicStep> steps) {
@@ -161,16 +141,6 @@ uint64_t MusicStream::pull(int16_t* out, int frames) {
     return first;
 }
 
-uint64_t MusicStream::pulled() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return pulled_;
-}
-
-MusicPosition MusicStream::position() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return player_.position();
-}
-
 MusicPosition MusicStream::heard_at(uint64_t sample) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!started_) return player_.position();
@@ -185,19 +155,4 @@ MusicPosition MusicStream::heard_at(uint64_t sample) {
         if (m.sample <= sample) return m.position;
     }
     return marker_count_ > oldest && oldest > 0 ? markers_[oldest % MARKERS].position : MusicPosition{0, 0};
-}
-
-bool MusicStream::started() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return started_;
-}
-
-int MusicStream::tick_in_row() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return player_.tick_in_row();
-}
-
-int MusicStream::volume() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return player_.volume();
 }

@@ -27,24 +27,31 @@ struct MusicStep {
 };
 
 class MusicStream {
+    // `f` with the lock held.
+    template <typename F>
+    auto locked(F&& f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return f();
+    }
+
 public:
     // --- moved by the show ---
     // False with the reason in `error` when the module cannot be played
     // (the silent clock keeps time then).
     bool load(const uint8_t* data, size_t size, std::string& error);
     // See MusicPlayer::require_cues; "" when the cues come (or nothing is loaded).
-    std::string require_cues(int last_order);
-    bool loaded();
+    std::string require_cues(int last_order, MusicPosition row_cue);
+    bool loaded() { return locked([&] { return player_.loaded(); }); }
     // Not mixed when nothing hears it (the position is the same).
-    void set_audible(bool audible);
+    void set_audible(bool audible) { locked([&] { player_.set_audible(audible); }); }
     void start();
-    void set_volume(int volume);
+    void set_volume(int volume) { locked([&] { player_.set_volume(volume); }); }
     void seek(int order);
     // Asks for the stop ramp; returns the sample count at which it has all
     // been handed out.
     uint64_t stop();
     // The program's end: the music no longer plays.
-    void end();
+    void end() { locked([&] { started_ = false; }); }
     // Plays the music again from its start, unheard and at once, moved as
     // `steps` move it on the virtual clock; returns when its next tick is
     // due, in samples after the next retrace.
@@ -53,16 +60,16 @@ public:
     // --- taken by the back end (see BackendHost) ---
     int render_tick(int16_t* out);
     uint64_t pull(int16_t* out, int frames);
-    uint64_t pulled();
-    MusicPosition position();
+    uint64_t pulled() { return locked([&] { return pulled_; }); }
+    MusicPosition position() { return locked([&] { return player_.position(); }); }
     MusicPosition heard_at(uint64_t sample);
-    bool started();
+    bool started() { return locked([&] { return started_; }); }
 
     // --- watched by tools ---
     // Called after every seek is asked for (outside the lock).
     void set_seek_listener(std::function<void()> listener) { seek_listener_ = std::move(listener); }
-    int tick_in_row();
-    int volume();
+    int tick_in_row() { return locked([&] { return player_.tick_in_row(); }); }
+    int volume() { return locked([&] { return player_.volume(); }); }
 
 private:
     struct TickMarker {
@@ -70,6 +77,7 @@ private:
         MusicPosition position;
     };
     static constexpr size_t MARKERS = 512;
+
 
     // With mutex_ held: the next tick, its marker recorded at sample `at`.
     int next_tick(int16_t* out, uint64_t at);

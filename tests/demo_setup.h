@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "core/audio.h"
 #include "core/memory_plan.h"
@@ -20,6 +22,33 @@ inline HostOptions test_options() {
     o.data_dir = DEMO_BUILD_DIR;
     return o;
 }
+
+// The virtual back end, watched (or bent) by a test: every wait covers
+// `retraces_per_wait` retraces and is followed by `after_wait`; `on_read`
+// sees (and may change) every position the effects read.
+class WatchedBackend : public VirtualBackend {
+public:
+    uint32_t retraces_per_wait = 1;
+    std::function<void()> after_wait;
+    std::function<void(MusicPosition&)> on_read;
+
+    void wait_retrace() override {
+        for (uint32_t i = 0; i < retraces_per_wait; ++i) VirtualBackend::wait_retrace();
+        if (after_wait) after_wait();
+    }
+    MusicPosition heard_position() override {
+        MusicPosition p = VirtualBackend::heard_position();
+        if (on_read) on_read(p);
+        return p;
+    }
+};
+
+// A virtual host on a WatchedBackend.
+class WatchedHost : public VirtualHost {
+public:
+    explicit WatchedHost(const HostOptions& options) : VirtualHost(options, std::make_unique<WatchedBackend>()) {}
+    WatchedBackend& watch() { return static_cast<WatchedBackend&>(backend()); }
+};
 
 // A Demo on a virtual host (or one derived from it) with the program-wide
 // buffers allocated (as start-up takes them), for running one operation or

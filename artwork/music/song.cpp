@@ -1,12 +1,15 @@
 #include "artwork/music/song.h"
 
+#include <array>
 #include <cmath>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "artwork/music/instruments.h"
+#include "driver/cues.h"
 
 namespace jungle {
 
@@ -23,8 +26,30 @@ constexpr uint8_t CLOUD_TEMPO = 151;
 // Volumes of the breakdowns against the full sections (about -5.2 dB).
 constexpr double BREAKDOWN_GAIN = 0.55;
 
-// The orders whose pads and drums trade channels.
-constexpr int SWAPPED_PADS[] = {0, 1, 11, 12, 13, 14, 19, 24, 25, 26};
+// The sections begin where the show's cue sheet has the effects begin.
+constexpr int TITLE_BUILD_ORDER = cue_order(ShowEffect::Title, 0);  // the second picture
+constexpr int INSECT_ORDER = end_order(ShowEffect::Title);
+constexpr int CLOUDS_ORDER = seek_order(ShowEffect::Insect);
+constexpr int WATER_ORDER = seek_order(ShowEffect::Clouds);
+constexpr int BOBS_ORDER = seek_order(ShowEffect::Water);
+constexpr std::array<int, 6> BOB_STAGE_ORDERS = cue_orders<6>(ShowEffect::Bobs);
+constexpr int FAR_AWAY_ORDER = BOB_STAGE_ORDERS[1];  // the figure turns far off from here to the next stage
+constexpr int DISSOLVE_ORDER = seek_order(ShowEffect::Bobs);
+constexpr int CLOSING_ORDER = end_order(ShowEffect::Greetings);
+static_assert(CLOSING_ORDER == MUSIC_LAST_CUE_ORDER);
+
+// The orders whose pads and drums trade channels: the intro, the water, the
+// figure far away and the dissolve.
+constexpr int SWAPPED_PADS[] = {0,
+                                1,
+                                WATER_ORDER,
+                                WATER_ORDER + 1,
+                                WATER_ORDER + 2,
+                                WATER_ORDER + 3,
+                                FAR_AWAY_ORDER,
+                                DISSOLVE_ORDER,
+                                DISSOLVE_ORDER + 1,
+                                DISSOLVE_ORDER + 2};
 
 // Effect numbers used by the song.
 enum Fx : uint8_t {
@@ -265,7 +290,6 @@ enum class Hook { X_HOOK, Y_HOOK, Z_OVER_Y, W_OVER_X };
 constexpr std::string_view STRAIGHT_A = "0...4...8...c...", STRAIGHT_B = "g...k...o...s...";
 constexpr std::string_view CHOP_A = "0.2.4..7.9ac..f.", CHOP_B = "g.i.k..n0.2.s.4.";
 constexpr std::string_view CHOP_C = "0.0.4.4.8.ac4.cc", CHOP_D = "g..jk.k.o.q.s.ss";
-constexpr std::string_view HALF_A = "0.......4.......", HALF_B = "0.......4...c.4.";
 
 void groove(Pat& p, int row, int bars, bool chopped) {
     for (int b = 0; b < bars; ++b) {
@@ -609,39 +633,56 @@ ModPattern finish(Pat p) {
     return p.cells;
 }
 
+// Throws unless the next order pushed is `order`: the song keeps to the cue sheet.
+void expect_order(const std::vector<Pat>& song, int order, const char* section) {
+    if (song.size() != static_cast<size_t>(order))
+        throw std::logic_error(std::string(section) + " must begin at order " + std::to_string(order));
+}
+
 }  // namespace
 
 void add_song(Module& m) {
     std::vector<Pat> song;
     song.push_back(intro_swell());                              // 0
     song.push_back(intro_bells());                              // 1
+    expect_order(song, TITLE_BUILD_ORDER, "the title's build");
     song.push_back(title_build());                              // 2
+    expect_order(song, INSECT_ORDER, "the insect's drop");
     song.push_back(drop());                                     // 3
     song.push_back(groove_hook(Y, Hook::Y_HOOK, true, false));  // 4
     song.push_back(groove_hook(X, Hook::X_HOOK, false, false)); // 5
     song.push_back(groove_hook(Y, Hook::Z_OVER_Y, true, true)); // 6
     song.back().rows = 63;  // order 7's breath row ends its last bar
+    expect_order(song, CLOUDS_ORDER, "the clouds");
     song.push_back(clouds());                                   // 7
     song.push_back(full_on(X, Hook::W_OVER_X));                 // 8
     song.back().control(0, SPEED_TEMPO, TEMPO);
     song.push_back(full_on(Y, Hook::Y_HOOK));                   // 9
     song.push_back(groove_hook(X, Hook::X_HOOK, false, true));  // 10
+    expect_order(song, WATER_ORDER, "the water");
     for (int i = 0; i < 4; ++i) song.push_back(water(i % 2 ? Y : X, i));  // 11-14
     // The flight jumps here from the clouds' slower tempo: the tempo back,
     // and the drum still sounding there ended.
-    if (!song[11].empty(0, DRUMS)) throw std::logic_error("the water's first drum row is taken");
-    song[11].note(0, DRUMS, REST, DRUM_NOTE, SPEED_TEMPO, TEMPO);
+    if (!song[WATER_ORDER].empty(0, DRUMS)) throw std::logic_error("the water's first drum row is taken");
+    song[WATER_ORDER].note(0, DRUMS, REST, DRUM_NOTE, SPEED_TEMPO, TEMPO);
+    expect_order(song, BOBS_ORDER, "the bobs");
     song.push_back(bobs_rise());                                // 15
     song.push_back(groove_hook(Y, Hook::Z_OVER_Y, false, false)); // 16
     song.push_back(groove_hook(X, Hook::W_OVER_X, false, true));  // 17
+    expect_order(song, BOB_STAGE_ORDERS[0], "the figure's flight");
     song.push_back(fly_away());                                 // 18
+    expect_order(song, BOB_STAGE_ORDERS[1], "the figure far away");
     song.push_back(far_away());                                 // 19
+    expect_order(song, BOB_STAGE_ORDERS[2], "the figure's return");
     song.push_back(come_back());                                // 20
+    expect_order(song, BOB_STAGE_ORDERS[3], "the outline's drift");
     song.push_back(drift());                                    // 21
+    expect_order(song, BOB_STAGE_ORDERS[4], "the outline's turn");
     song.push_back(groove_hook(X, Hook::X_HOOK, false, false)); // 22
     song.push_back(groove_hook(Y, Hook::Y_HOOK, false, true));  // 23
     song.back().rows = 63;  // order 24's breath row ends its last bar
     // The bobs end on reaching order 24 and seek it: its row 0 is a breath.
+    expect_order(song, DISSOLVE_ORDER, "the dissolve");
     song.push_back(delayed(dissolve(AM, false), 1));            // 24
     song.push_back(dissolve(FM, false));                        // 25
     song.push_back(dissolve(DM, true));                         // 26
@@ -654,14 +695,16 @@ void add_song(Module& m) {
         if (!last) song.push_back(answer ? greetings(cycle[2], {ANSWER_3}, 0, true) : greetings(cycle[2], {GREET_3}, 2, phrase > 0));
         song.push_back(greetings_fill(cycle[3], phrase % 2 == 1));
     }
+    expect_order(song, CLOSING_ORDER, "the closing chord");
     song.push_back(final_chord());                              // 42
-    if (song.size() != 43) throw std::logic_error("the song has 43 orders");
 
     // Where the drums are sparse, the pads go left beside the bells and
     // arpeggios, so the quiet sections do not lean right.
     for (int order : SWAPPED_PADS) swap_channels(song[static_cast<size_t>(order)], PADS, DRUMS);
     // The breakdowns sit well below the full sections.
-    for (int order : {7, 11, 12, 13, 14, 19, 24, 25, 26}) soften(song[static_cast<size_t>(order)], m, BREAKDOWN_GAIN);
+    for (int order : {CLOUDS_ORDER, WATER_ORDER, WATER_ORDER + 1, WATER_ORDER + 2, WATER_ORDER + 3, FAR_AWAY_ORDER,
+                      DISSOLVE_ORDER, DISSOLVE_ORDER + 1, DISSOLVE_ORDER + 2})
+        soften(song[static_cast<size_t>(order)], m, BREAKDOWN_GAIN);
 
     song[0].control(0, SPEED_TEMPO, SPEED);
     song[0].control(0, SPEED_TEMPO, TEMPO);

@@ -122,11 +122,10 @@ double sun_glow(double x, double y, double radius) {
 }
 
 void draw_sky(Image& img) {
-    using title_palette_detail::SKY;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const double t = std::pow(std::clamp(y / HORIZON, 0.0, 1.0), 1.25);
-            Rgb c = key_ramp(SKY, 8, t);
+            Rgb c = key_ramp(TITLE_SKY_KEYS, 8, t);
             c = mix(c, Rgb{62, 44, 26}, 0.55 * sun_glow(x, y, 42));
             c = mix(c, Rgb{62, 56, 38}, 0.7 * sun_glow(x, y, 15));
             img.at(x, y) = c;

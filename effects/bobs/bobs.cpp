@@ -179,7 +179,7 @@ void run_bobs_effect(Demo& demo) {
         if (escape) break;
     }
 
-    host.seek_music(BOB_END_ORDER, 0);
+    host.seek_music(seek_order(ShowEffect::Bobs), 0);
     release_bob_blocks(host);
     fade_out(demo, palette);
     host.last_key = 0;

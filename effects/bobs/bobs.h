@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "driver/cues.h"
 #include "driver/state.h"
 
 // Object units; x to the right, y downwards, z into the screen.
@@ -70,16 +71,18 @@ struct BobStage {
     int da1, da2, da3;      // per tick
     int32_t dtz;            // per tick
 };
+// The stages end on the bobs' order cues of the cue sheet.
+inline constexpr std::array<int, 6> BOB_STAGE_ORDERS = cue_orders<6>(ShowEffect::Bobs);
 inline constexpr std::array<BobStage, 6> BOB_STAGES{{
-    {18, 3, 2, 1, 0},     // the figure builds up, close
-    {19, 3, 2, 1, 110},   // flies away
-    {20, 3, 2, 1, 0},     // turns far off
-    {21, 3, 2, 1, -120},  // comes back
-    {22, 2, 3, 3, 37},    // the outline, drifting away
-    {24, 1, 1, 3, 0},
+    {BOB_STAGE_ORDERS[0], 3, 2, 1, 0},     // the figure builds up, close
+    {BOB_STAGE_ORDERS[1], 3, 2, 1, 110},   // flies away
+    {BOB_STAGE_ORDERS[2], 3, 2, 1, 0},     // turns far off
+    {BOB_STAGE_ORDERS[3], 3, 2, 1, -120},  // comes back
+    {BOB_STAGE_ORDERS[4], 2, 3, 3, 37},    // the outline, drifting away
+    {BOB_STAGE_ORDERS[5], 1, 1, 3, 0},
 }};
 constexpr int BOB_OUTLINE_STAGE = 4;  // the object changes before it
-constexpr int BOB_END_ORDER = 24;
+constexpr int BOB_END_ORDER = end_order(ShowEffect::Bobs);
 constexpr int BOB_FIRST_SHOWN_POINTS = 3;
 constexpr int32_t BOB_START_DEPTH = 2200;
 constexpr int BOB_OUTLINE_A1 = 256;  // half a turn

@@ -250,5 +250,5 @@ void run_cloud_flight(Demo& demo, CloudState& s) {
 
     demo.host.free_last_block();  // the WorkArena
     demo.work_arena = nullptr;
-    hand_on_to(demo, CLOUD_FLIGHT_END_ORDER);
+    hand_on_to(demo, seek_order(ShowEffect::Clouds));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "driver/cues.h"
 #include "driver/state.h"
 
 constexpr int LAYER_CANVAS_WIDTH = 160;
@@ -48,7 +49,7 @@ constexpr int32_t FIELD_CENTRE = 2293760;  // column 35 in 16.16
 constexpr uint32_t CAMERA_RECORD_BYTES = 8;
 constexpr uint32_t SPRITE_RECORD_BYTES = 12;
 constexpr uint32_t CAMERA_PATH_END = 4000;  // byte position of record 500
-constexpr int8_t CLOUD_FLIGHT_END_ORDER = 11;
+constexpr int8_t CLOUD_FLIGHT_END_ORDER = end_order(ShowEffect::Clouds);
 
 enum class ScalerMode : uint8_t { Store, Add };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "driver/cues.h"
 #include "driver/state.h"
 #include "polygon/polygon.h"
 
@@ -138,7 +139,7 @@ constexpr std::array<int16_t, 3> GREETINGS_START_SPIN{0, 512, 0};
 constexpr int16_t GREETINGS_SCROLL_STEPS = 1280;
 constexpr int32_t GREETINGS_TICKS_PER_ROW = 2;
 constexpr int32_t GREETINGS_RECEDE_PER_PASS = 80;
-constexpr int GREETINGS_LAST_ORDER = 41;  // phase 2 runs while the order is at most this
+constexpr int GREETINGS_LAST_ORDER = end_order(ShowEffect::Greetings) - 1;  // phase 2 runs while the order is at most this
 
 // Draws `text` into the zeroed TEXT_SURFACE_BYTES of `surface` with the
 // glyphs of `font` (FONT_BYTES): every letter a 16 × 16 cell of every second

@@ -39,7 +39,7 @@ void run_insect_effect(Demo& demo) {
         [&] { draw_object_view(demo); },
         [&] { return music_order(demo) == INSECT_END_ORDER || escape_pressed(demo); });
 
-    hand_on_to(demo, INSECT_END_ORDER);
+    hand_on_to(demo, seek_order(ShowEffect::Insect));
     for (size_t i = 0; i < MESH_BUFFER_BYTES.size(); ++i) demo.host.free_last_block();
     fade_out(demo, palette);
 }

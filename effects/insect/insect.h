@@ -5,9 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#include "driver/cues.h"
 #include "driver/state.h"
 
-constexpr int INSECT_END_ORDER = 7;
+constexpr int INSECT_END_ORDER = end_order(ShowEffect::Insect);
 constexpr std::array<int32_t, 3> INSECT_START_OFFSET{500, -400, 35000};
 
 // The insect's packed object description (see ObjectDescription).

@@ -17,10 +17,13 @@ constexpr int TITLE_VIOLET_FIRST = 192, TITLE_VIOLET_COUNT = 32;  // outline and
 constexpr int TITLE_ROSE_FIRST = 224, TITLE_ROSE_COUNT = 32;   // warm glow around the sun
 constexpr uint8_t TITLE_MAX_COMPONENT = 62;
 
+// The sky's key colours, zenith to horizon (the artwork paints the sky's
+// gradient with them).
+constexpr KeyColour TITLE_SKY_KEYS[] = {{3, 2, 12},   {9, 4, 23},   {19, 7, 33},  {32, 12, 38},
+                                        {46, 20, 34}, {56, 32, 26}, {61, 45, 24}, {62, 55, 36}};
+
 namespace title_palette_detail {
 
-constexpr KeyColour SKY[] = {{3, 2, 12},   {9, 4, 23},   {19, 7, 33},  {32, 12, 38},
-                             {46, 20, 34}, {56, 32, 26}, {61, 45, 24}, {62, 55, 36}};
 constexpr KeyColour MIST[] = {{1, 5, 7}, {3, 12, 15}, {8, 21, 25}, {16, 29, 34}, {28, 35, 43}, {42, 42, 52}};
 constexpr KeyColour LEAF[] = {{0, 2, 2}, {1, 8, 5}, {4, 17, 8}, {10, 28, 11}, {22, 39, 13}, {44, 50, 20}};
 constexpr KeyColour GOLD[] = {{12, 5, 2}, {30, 15, 4}, {48, 30, 8}, {58, 44, 14}, {62, 55, 30}, {62, 62, 52}};
@@ -28,7 +31,7 @@ constexpr KeyColour VIOLET[] = {{3, 0, 8}, {12, 3, 24}, {25, 9, 40}, {39, 22, 52
 constexpr KeyColour ROSE[] = {{8, 2, 6}, {23, 7, 15}, {39, 13, 21}, {53, 25, 25}, {62, 40, 30}};
 
 constexpr PaletteRamp RAMPS[] = {
-    {TITLE_SKY_FIRST, TITLE_SKY_COUNT, SKY},       {TITLE_MIST_FIRST, TITLE_MIST_COUNT, MIST},
+    {TITLE_SKY_FIRST, TITLE_SKY_COUNT, TITLE_SKY_KEYS},       {TITLE_MIST_FIRST, TITLE_MIST_COUNT, MIST},
     {TITLE_LEAF_FIRST, TITLE_LEAF_COUNT, LEAF},    {TITLE_GOLD_FIRST, TITLE_GOLD_COUNT, GOLD},
     {TITLE_VIOLET_FIRST, TITLE_VIOLET_COUNT, VIOLET}, {TITLE_ROSE_FIRST, TITLE_ROSE_COUNT, ROSE},
 };

@@ -197,7 +197,7 @@ void run_water_effect(Demo& demo) {
     if (!b_block.ok) {
         // No room for the fields: skip the effect, keeping the show in step.
         if (a_block.ok) host.free_last_block();
-        hand_on_to(demo, WATER_END_ORDER);
+        hand_on_to(demo, seek_order(ShowEffect::Water));
         return;
     }
     HeightField& a = *new (a_block.address) HeightField{};
@@ -223,7 +223,7 @@ void run_water_effect(Demo& demo) {
         [&] { return music_order(demo) >= WATER_END_ORDER || escape_pressed(demo); });
 
     fade_out(demo, palette);
-    hand_on_to(demo, WATER_END_ORDER);
+    hand_on_to(demo, seek_order(ShowEffect::Water));
     host.free_last_block();  // B
     host.free_last_block();  // A
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "driver/cues.h"
 #include "driver/state.h"
 
 constexpr int FIELD_WIDTH = 320;
@@ -22,7 +23,7 @@ struct HeightField {
 constexpr uint32_t HEIGHT_FIELD_BYTES = sizeof(HeightField);
 static_assert(HEIGHT_FIELD_BYTES == 128000);
 
-constexpr int WATER_END_ORDER = 15;
+constexpr int WATER_END_ORDER = end_order(ShowEffect::Water);
 
 // Where the drops fall: the entry of the drop table and the ramp position.
 struct WaterDropState {

@@ -11,6 +11,7 @@
 
 #include "app/sequence.h"
 #include "core/audio.h"
+#include "driver/cues.h"
 #include "tests/host/test_module.h"
 #include "tests/support.h"
 
@@ -270,7 +271,7 @@ TEST(MusicPlayer, RequireCuesFindsEverySongThatNeverReachesOrder42) {
             for (int o = 0; o < c.orders; ++o) effects.push_back({o, 30, 0x0D, 0});
         Player p(make_module_with(c.orders, effects));
         ASSERT_TRUE(p.loaded) << c.name;
-        const std::string problem = p.music.require_cues(MUSIC_LAST_CUE_ORDER);
+        const std::string problem = p.music.require_cues(MUSIC_LAST_CUE_ORDER, MUSIC_ROW_CUE);
         if (*c.problem) {
             EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.name << ": " << problem;
             EXPECT_FALSE(p.music.loaded()) << c.name;
@@ -278,6 +279,26 @@ TEST(MusicPlayer, RequireCuesFindsEverySongThatNeverReachesOrder42) {
             EXPECT_EQ(problem, "") << c.name;
             EXPECT_TRUE(p.music.loaded()) << c.name;
         }
+    }
+}
+
+// The row cue is the caller's: a song whose patterns all break after row 30
+// plays the row a cue of counter 31 waits for, never one of counter 40.
+TEST(MusicPlayer, RequireCuesLooksForTheRowCueItIsGiven) {
+    std::vector<Effect> breaks;
+    for (int o = 0; o <= MUSIC_LAST_CUE_ORDER; ++o) breaks.push_back({o, 30, 0x0D, 0});
+    const std::vector<uint8_t> module = make_module_with(MUSIC_LAST_CUE_ORDER + 1, breaks);
+    const struct {
+        MusicPosition cue;
+        const char* problem;
+    } cases[] = {
+        {{2, 31}, ""},
+        {{5, 40}, "never plays a row from 39 on after order 4"},
+    };
+    for (const auto& c : cases) {
+        Player p(module);
+        ASSERT_TRUE(p.loaded);
+        EXPECT_EQ(p.music.require_cues(MUSIC_LAST_CUE_ORDER, c.cue), c.problem) << c.cue.order << ":" << c.cue.row;
     }
 }
 
@@ -313,6 +334,9 @@ TEST(Show, AModuleThatCannotBeLoadedSaysWhyAndTheShowGoesOn) {
         {"empty", {}, "(the file is empty)"},
         {"garbage", GARBAGE, "(not a module format libxmp knows)"},
         {"truncated", [] { auto m = make_test_module(43); m.resize(1100); return m; }(), "cannot be played ("},
+        // Order 5 (byte 952 + 5) past the patterns, which are counted from the orders below 128.
+        {"missing pattern", [] { auto m = make_test_module(43); m[957] = 200; return m; }(),
+         "(order 5 names pattern 200, which the module lacks)"},
     };
     for (const auto& c : cases) {
         HostOptions o = test_options();

@@ -89,6 +89,28 @@ TEST(Record, TheSoundAloneIsAWavWrittenWithoutFfmpeg) {
     EXPECT_TRUE(std::any_of(samples + 2 * start, samples + 2 * (start + 2000), [](int16_t v) { return v != 0; }));
 }
 
+TEST(Record, ProgressIsABarOnATerminalAndATenthALineOffIt) {
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "log");
+        const std::string dir = temp_dir(terminal ? "progress-terminal" : "progress-log");
+        RecorderSettings settings;
+        settings.ffmpeg.clear();
+        settings.terminal = terminal;
+        settings.total_retraces = RETRACES;
+        const std::string said = record_show(dir, dir + "/show.wav", settings);
+        if (terminal) {
+            EXPECT_NE(said.find("\rrecording [##############################] 100 %"), std::string::npos) << said;
+            EXPECT_NE(said.find(" elapsed, 0:00 left"), std::string::npos) << said;
+        } else {
+            // Ten tenths and the line that says where the recording is.
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 11) << said;
+            EXPECT_EQ(said.find('\r'), std::string::npos) << said;
+            EXPECT_NE(said.find("recording: 10 % (0.2 s of show)"), std::string::npos) << said;
+            EXPECT_NE(said.find("recording: 100 % (2.0 s of show)"), std::string::npos) << said;
+        }
+    }
+}
+
 // A stand-in for ffmpeg that fails as `how` says, to see what the recorder
 // leaves: nothing but its message.
 std::string failing_ffmpeg(const std::string& dir, const std::string& how) {

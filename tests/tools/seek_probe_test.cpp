@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "artwork/music/mod_writer.h"
+#include "driver/cues.h"
 #include "core/audio.h"
 #include "tests/host/test_module.h"
 #include "tests/support.h"

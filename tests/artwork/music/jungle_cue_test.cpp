@@ -3,21 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <cstdlib>
 #include <initializer_list>
 #include <vector>
 
+#include "driver/cues.h"
 #include "host/music.h"
 #include "tests/support.h"
 
 namespace {
 
-constexpr int ORDERS = 43;
+constexpr int ORDERS = MUSIC_LAST_CUE_ORDER + 1;
 
 struct Playback {
     std::vector<double> start = std::vector<double>(ORDERS + 1, -1.0);  // seconds; [43] = song end
     int peak = 0;                     // largest |sample| at volume 64
-    double longest_quiet = 0.0;       // below -50 dBFS, from the start until order 42 begins
+    double longest_quiet = 0.0;       // below -50 dBFS, from the start until the last order begins
     std::vector<double> energy = std::vector<double>(ORDERS, 0.0);  // sum of squares, both channels
     std::vector<double> samples = std::vector<double>(ORDERS, 0.0);
 };
@@ -49,7 +51,7 @@ const Playback& playback() {
             p.energy[static_cast<size_t>(order)] += energy;
             p.samples[static_cast<size_t>(order)] += 2.0 * n;
             // Quietness is judged tick by tick (about 15 ms).
-            if (order < 42 && std::sqrt(energy / (2 * n)) < quiet_level) {
+            if (order < MUSIC_LAST_CUE_ORDER && std::sqrt(energy / (2 * n)) < quiet_level) {
                 quiet += double(n) / MusicPlayer::RATE;
                 p.longest_quiet = std::max(p.longest_quiet, quiet);
             } else {
@@ -82,19 +84,25 @@ TEST(JungleCues, OrderDurationsMeetTheCueSheet) {
         int first, last;
         double min_s, max_s;
     };
+    // The spans between the show's cues (driver/cues.h).
+    const int title_build = cue_order(ShowEffect::Title, 0), insect = end_order(ShowEffect::Title);
+    const int clouds = seek_order(ShowEffect::Insect), water = seek_order(ShowEffect::Clouds);
+    const int bobs = seek_order(ShowEffect::Water), dissolve = seek_order(ShowEffect::Bobs);
+    const std::array<int, 6> stage = cue_orders<6>(ShowEffect::Bobs);
+    const int closing = end_order(ShowEffect::Greetings);
     const Span sheet[] = {
-        {0, 1, 10.0, 16.0},   // first title picture
-        {2, 2, 5.0, 8.0},     // second and third pictures
-        {3, 6, 25.0, 35.0},   // insect fly-by
-        {7, 7, 8.1, 1e9},     // cloud flight: the insect's fade and the 500 frames (563 retraces) end before the cue
-        {11, 14, 20.0, 35.0}, // water
-        {15, 17, 12.0, 25.0}, // bobs build-up and turning
-        {19, 19, 3.0, 8.0},   // the figure turns far away
-        {21, 21, 2.5, 5.0},   // the outline drifts away
-        {22, 23, 8.0, 20.0},  // the outline turns
-        {24, 41, 46.5, 48.5}, // the bobs' fade, 500 dissolve passes, the 2,560-retrace scroll
-                              // (44.6 s together), then 2-4 s of the pebble receding
-        {42, 42, 2.0, 1e9},   // the closing fade
+        {0, title_build - 1, 10.0, 16.0},     // first title picture
+        {title_build, insect - 1, 5.0, 8.0},  // second and third pictures
+        {insect, clouds - 1, 25.0, 35.0},     // insect fly-by
+        {clouds, water - 1, 8.1, 1e9},        // cloud flight: the insect's fade and the 500 frames (563 retraces) end before the cue
+        {water, bobs - 1, 20.0, 35.0},        // water
+        {bobs, stage[0] - 1, 12.0, 25.0},     // bobs build-up and turning
+        {stage[1], stage[2] - 1, 3.0, 8.0},   // the figure turns far away
+        {stage[3], stage[4] - 1, 2.5, 5.0},   // the outline drifts away
+        {stage[4], stage[5] - 1, 8.0, 20.0},  // the outline turns
+        {dissolve, closing - 1, 46.5, 48.5},  // the bobs' fade, 500 dissolve passes, the 2,560-retrace scroll
+                                              // (44.6 s together), then 2-4 s of the pebble receding
+        {closing, closing, 2.0, 1e9},         // the closing fade
     };
     for (const Span& s : sheet) {
         const double d = seconds(s.first, s.last + 1);
@@ -104,11 +112,14 @@ TEST(JungleCues, OrderDurationsMeetTheCueSheet) {
 }
 
 TEST(JungleCues, TheBobFigureReturnsNearItsStartDepth) {
-    const double t18 = retraces(18), t20 = retraces(20);
-    const double far = 2200.0 + 110.0 * t18;
+    // It flies away while the order of its first stage's cue plays, and
+    // comes back while that of its third's.
+    const std::array<int, 6> stage = cue_orders<6>(ShowEffect::Bobs);
+    const double away = retraces(stage[0]), back = retraces(stage[2]);
+    const double far = 2200.0 + 110.0 * away;
     EXPECT_GE(far, 20000.0);
     EXPECT_LE(far, 45000.0);
-    EXPECT_LE(std::fabs(110.0 * t18 - 120.0 * t20), 600.0);
+    EXPECT_LE(std::fabs(110.0 * away - 120.0 * back), 600.0);
 }
 
 // RMS level of some orders together, dBFS.
@@ -140,7 +151,7 @@ TEST(JungleCues, PeaksStayOneDecibelBelowFullScale) {
 }
 
 TEST(JungleCues, NoSilenceLongerThanTwoSecondsBeforeTheLastOrder) {
-    ASSERT_GT(playback().start[42], 0.0);
+    ASSERT_GT(playback().start[MUSIC_LAST_CUE_ORDER], 0.0);
     EXPECT_LE(playback().longest_quiet, 2.0);
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/sequence.h"
 #include "core/timing.h"
+#include "driver/cues.h"
 #include "effects/greetings/greetings.h"
 #include "tools/seek_probe.h"
 #include "tests/support.h"
@@ -64,11 +65,13 @@ struct ExpectedSeek {
 // The show's seeks in order. A replay must strike nothing on the rows it
 // plays again; a jump must land on a bar line (within a row) with the new
 // order covering the old voices.
+// The orders are the cue sheet's: the flight's path ends in the order the
+// insect's seek began.
 const ExpectedSeek SEEKS[] = {
-    {"insect end", 7, 7, Cut::REPLAY, 1},
-    {"flight's path end", 7, 11, Cut::JUMP, 0},
-    {"water's fade", 15, 15, Cut::REPLAY, 12},
-    {"bobs' end", 24, 24, Cut::REPLAY, 1},
+    {"insect end", end_order(ShowEffect::Insect), seek_order(ShowEffect::Insect), Cut::REPLAY, 1},
+    {"flight's path end", seek_order(ShowEffect::Insect), seek_order(ShowEffect::Clouds), Cut::JUMP, 0},
+    {"water's fade", end_order(ShowEffect::Water), seek_order(ShowEffect::Water), Cut::REPLAY, 12},
+    {"bobs' end", end_order(ShowEffect::Bobs), seek_order(ShowEffect::Bobs), Cut::REPLAY, 1},
 };
 
 TEST(JungleSeeks, EveryCutOfTheShowIsComposedFor) {
@@ -105,10 +108,17 @@ TEST(JungleSeeks, EverySegmentBeginsInItsSection) {
         const char* effect;
         int first_order, last_order;
     };
+    // Where the cue sheet sends the music; the greetings begin after the
+    // dissolve's 500 passes, two orders on.
+    const int dissolve = seek_order(ShowEffect::Bobs);
     const Segment segments[] = {
-        {"run_title_sequence", 0, 0},  {"run_insect_effect", 3, 3},   {"run_cloud_flight", 7, 7},
-        {"run_water_effect", 11, 11},  {"run_bobs_effect", 15, 15},   {"run_texture_dissolve", 24, 24},
-        {"run_greetings_effect", 26, 26},
+        {"run_title_sequence", 0, 0},
+        {"run_insect_effect", end_order(ShowEffect::Title), end_order(ShowEffect::Title)},
+        {"run_cloud_flight", seek_order(ShowEffect::Insect), seek_order(ShowEffect::Insect)},
+        {"run_water_effect", seek_order(ShowEffect::Clouds), seek_order(ShowEffect::Clouds)},
+        {"run_bobs_effect", seek_order(ShowEffect::Water), seek_order(ShowEffect::Water)},
+        {"run_texture_dissolve", dissolve, dissolve},
+        {"run_greetings_effect", dissolve + 2, dissolve + 2},
     };
     uint64_t greetings = 0, fade = 0;
     size_t seen = 0;
@@ -130,7 +140,7 @@ TEST(JungleSeeks, EverySegmentBeginsInItsSection) {
     }
     EXPECT_EQ(seen, std::size(segments));
     // The scroll: one wait, then a text row every two retraces.
-    const double recession = double(fade) - double(greetings + 1 + 2 * GREETINGS_SCROLL_STEPS);
+    const double recession = double(fade) - double(greetings + 1 + GREETINGS_TICKS_PER_ROW * GREETINGS_SCROLL_STEPS);
     EXPECT_GE(recession / RETRACES_PER_SECOND, 2.0);
     EXPECT_LE(recession / RETRACES_PER_SECOND, 4.0);
 }

@@ -14,9 +14,12 @@ namespace {
 
 // Records the music order at every read and, for each retrace, how many
 // screen bytes are lit (not the ground, 0) and the area of the box round them.
-class WatchingHost : public VirtualHost {
+class WatchingHost : public WatchedHost {
 public:
-    explicit WatchingHost(const HostOptions& options) : VirtualHost(options, std::make_unique<Watch>(*this)) {}
+    explicit WatchingHost(const HostOptions& options) : WatchedHost(options) {
+        watch().on_read = [this](MusicPosition& p) { reads.push_back({retrace_count(), p.order}); };
+        watch().after_wait = [this] { count_lit(); };
+    }
     struct Read {
         uint64_t retrace;
         int order;
@@ -26,27 +29,17 @@ public:
     std::map<uint64_t, int> spread;
 
 private:
-    struct Watch : VirtualBackend {
-        explicit Watch(WatchingHost& h) : host(h) {}
-        WatchingHost& host;
-        MusicPosition heard_position() override {
-            const MusicPosition p = VirtualBackend::heard_position();
-            host.reads.push_back({host.retrace_count(), p.order});
-            return p;
-        }
-        void wait_retrace() override {
-            VirtualBackend::wait_retrace();
-            int count = 0, x0 = SCREEN_WIDTH, x1 = -1, y0 = SCREEN_HEIGHT, y1 = -1;
-            for (int y = 0; y < SCREEN_HEIGHT; ++y)
-                for (int x = 0; x < SCREEN_WIDTH; ++x)
-                    if (host.screen()[y * SCREEN_WIDTH + x] != 0) {
-                        ++count;
-                        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-                    }
-            host.lit[host.retrace_count()] = count;
-            host.spread[host.retrace_count()] = count ? (x1 - x0 + 1) * (y1 - y0 + 1) : 0;
-        }
-    };
+    void count_lit() {
+        int count = 0, x0 = SCREEN_WIDTH, x1 = -1, y0 = SCREEN_HEIGHT, y1 = -1;
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x)
+                if (screen()[y * SCREEN_WIDTH + x] != 0) {
+                    ++count;
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        lit[retrace_count()] = count;
+        spread[retrace_count()] = count ? (x1 - x0 + 1) * (y1 - y0 + 1) : 0;
+    }
 };
 
 struct BobsShow {

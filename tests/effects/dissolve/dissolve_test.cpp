@@ -190,20 +190,14 @@ TEST(DrawWaveMesh, MapsTenTexelsAcrossAndSixteenDownPerCellAndCoversTheSheet) {
 // --- the effect on a host -----------------------------------------------------
 
 // A virtual host that lets a test look at each retrace as it is waited for.
-class WatchingHost : public VirtualHost {
+class WatchingHost : public WatchedHost {
 public:
-    explicit WatchingHost(const HostOptions& options) : VirtualHost(options, std::make_unique<Watch>(*this)) {}
+    explicit WatchingHost(const HostOptions& options) : WatchedHost(options) {
+        watch().after_wait = [this] {
+            if (on_wait) on_wait();
+        };
+    }
     std::function<void()> on_wait;
-
-private:
-    struct Watch : VirtualBackend {
-        explicit Watch(WatchingHost& h) : host(h) {}
-        WatchingHost& host;
-        void wait_retrace() override {
-            VirtualBackend::wait_retrace();
-            if (host.on_wait) host.on_wait();
-        }
-    };
 };
 
 // A resource image whose three textures are flat: texels 1, 2 and 3. Only

@@ -186,27 +186,16 @@ TEST(MergeTextIntoTexture, TheRealTextNeverShowsEntry0AndItsBlankLinesShowTheBac
 
 // --- the passes ----------------------------------------------------------------
 
-// Every wait covers `ticks_per_wait` retraces; from retrace `order_42_at` on
+// Every wait covers `watch().retraces_per_wait` retraces; from retrace `order_42_at` on
 // the music reads order 42 (41 before it), when that is set.
-class GreetingsHost : public VirtualHost {
+class GreetingsHost : public WatchedHost {
 public:
-    explicit GreetingsHost(const HostOptions& options) : VirtualHost(options, std::make_unique<Bend>(*this)) {}
-    uint32_t ticks_per_wait = 1;
+    explicit GreetingsHost(const HostOptions& options) : WatchedHost(options) {
+        watch().on_read = [this](MusicPosition& p) {
+            if (order_42_at != UINT64_MAX) p.order = retrace_count() >= order_42_at ? 42 : 41;
+        };
+    }
     uint64_t order_42_at = UINT64_MAX;
-
-private:
-    struct Bend : VirtualBackend {
-        explicit Bend(GreetingsHost& h) : host(h) {}
-        GreetingsHost& host;
-        void wait_retrace() override {
-            for (uint32_t i = 0; i < host.ticks_per_wait; ++i) VirtualBackend::wait_retrace();
-        }
-        MusicPosition heard_position() override {
-            MusicPosition p = VirtualBackend::heard_position();
-            if (host.order_42_at != UINT64_MAX) p.order = host.retrace_count() >= host.order_42_at ? 42 : 41;
-            return p;
-        }
-    };
 };
 
 // The program-wide buffers and the pebble's mesh on a GreetingsHost, the
@@ -236,7 +225,7 @@ class GreetingsScroll : public ::testing::TestWithParam<ScrollCase> {};
 TEST_P(GreetingsScroll, EndsAtTheFirstTestAtOrBelowZeroWithTheWindowInsideTheSurface) {
     const ScrollCase& c = GetParam();
     GreetingsDemo t;
-    t.host.ticks_per_wait = c.ticks_per_pass;
+    t.host.watch().retraces_per_wait = c.ticks_per_pass;
     // Every surface row holds its own number, never 0.
     std::vector<uint8_t> surface(TEXT_SURFACE_BYTES), background(TEXTURE_TEXELS, 0);
     for (int row = 0; row < TEXT_SURFACE_ROWS; ++row)

@@ -276,21 +276,12 @@ TEST(WaterPalette, GreyRampFromEntry69ToWhiteAt177) {
 // --- the whole effect in a show ---
 
 // Records every music order the effects see.
-class OrderWatchingHost : public VirtualHost {
+class OrderWatchingHost : public WatchedHost {
 public:
-    explicit OrderWatchingHost(const HostOptions& options) : VirtualHost(options, std::make_unique<Watch>(*this)) {}
+    explicit OrderWatchingHost(const HostOptions& options) : WatchedHost(options) {
+        watch().on_read = [this](MusicPosition& p) { orders.push_back(p.order); };
+    }
     std::vector<int> orders;
-
-private:
-    struct Watch : VirtualBackend {
-        explicit Watch(OrderWatchingHost& h) : host(h) {}
-        OrderWatchingHost& host;
-        MusicPosition heard_position() override {
-            const MusicPosition p = VirtualBackend::heard_position();
-            host.orders.push_back(p.order);
-            return p;
-        }
-    };
 };
 
 struct WaterShow {
