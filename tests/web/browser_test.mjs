@@ -30,9 +30,10 @@ const args = ['--headless', ...(gl ? ['--use-angle=swiftshader', '--enable-unsaf
   '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
   '--autoplay-policy=user-gesture-required', '--window-size=1280,960'];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+// Only these flags: puppeteer's own defaults (timer and renderer throttling off...) are left out.
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: false, args,
-  ignoreDefaultArgs: ['--enable-automation'], defaultViewport: { width: 1280, height: 960 },
+  ignoreDefaultArgs: true, defaultViewport: { width: 1280, height: 960 },
 });
 const consoleErrors = [];
 try {
@@ -88,6 +89,21 @@ try {
     `sound plays: ${playedSeconds.toFixed(1)} s played through the AudioWorklet, peak ${sound.peak}`);
 
   if (!whole) {
+    // Full screen: F on and off, a double-click on.
+    const fullScreen = () => page.evaluate(() => !!document.fullscreenElement);
+    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+    await page.keyboard.press('f');
+    await pause(300);
+    const afterF = await fullScreen();
+    await page.keyboard.press('f');
+    await pause(300);
+    const afterSecondF = await fullScreen();
+    await page.mouse.click(640, 480, { clickCount: 2 });
+    await pause(300);
+    const afterDoubleClick = await fullScreen();
+    await page.keyboard.press('f');
+    await pause(300);
+    check(afterF && !afterSecondF && afterDoubleClick && !(await fullScreen()), 'full screen with F and a double-click, and back');
     // Escape at the insect ends it: the clouds follow at once, not at the insect's music cue.
     await page.waitForFunction(() => window.selvaLumen.effect === 'insect', { timeout: 30000 });
     const insectAt = await page.evaluate(() => window.selvaLumen.retrace);
