@@ -67,7 +67,6 @@ private:
     std::vector<int> order_rows_;
     std::vector<int16_t> audio_;  // the whole show's sound, stereo
     std::vector<Pending> seeks_;
-    bool music_seen_ = false;
     int order_ = -1;      // the row playing, as the ticks show it
     int row_ = 0;
     int played_ = 0;      // rows of order_ heard so far
