@@ -157,9 +157,16 @@ struct MusicPlayer::Impl {
             // set_row after it makes the jump a plain row step. An order past
             // the song's end goes to order 0, as the song's end does.
             const int target = seek_order >= 0 && seek_order < module->len ? seek_order : 0;
-            xmp_set_position(xmp, target);
-            xmp_set_row(xmp, 0);
             seek_pending = false;
+            // libxmp answers order 0 with -1 (its order list restarts), and an
+            // order its scan put in no sequence with the position unchanged:
+            // the silent clock then keeps the order asked for.
+            const int reached = xmp_set_position(xmp, target);
+            if (reached != target && !(target == 0 && reached == -1)) {
+                fall_back_to_silence(target);
+                return -1;
+            }
+            xmp_set_row(xmp, 0);
             sought = true;
             last_order = target;
         }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,27 @@ TEST(MusicPlayer, SeekIsHeldUntilTheNextRowStep) {
         p.tick();
         EXPECT_EQ(text(p.music.position()), text(c.order, 2));
     }
+}
+
+// libxmp plays only the orders its scan puts in a sequence: in this module
+// (found by the fuzzer; long pattern delays and loops) order 21 is in none,
+// and libxmp would answer the seek with order 0. The silent clock keeps it.
+TEST(MusicPlayer, ASeekLibxmpCannotMakeGoesOnOnTheSilentClock) {
+    std::ifstream file(std::string(DEMO_SOURCE_DIR) + "/fuzz/corpus/music/seek-past-sequences.mod", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Player p(bytes);
+    ASSERT_TRUE(p.loaded);
+    p.music.start();
+    p.ticks(149);
+    p.music.seek(21);
+    int held = 0;
+    while (text(p.music.position()) == text(20, 64) && held < 200) {
+        p.tick();
+        ++held;
+    }
+    EXPECT_EQ(text(p.music.position()), text(21, 1));
+    p.ticks(SPEED);
+    EXPECT_EQ(text(p.music.position()), text(21, 2));
 }
 
 TEST(MusicPlayer, SongEndWrapsToOrderZeroAndPlays) {
