@@ -6,6 +6,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 #include "core/fixed_point.h"
@@ -46,14 +48,17 @@ inline void advance(Edges& e, const EdgeSteps& s, int32_t rows) {
     e.left_v = wrap::add32(e.left_v, wrap::mul32(s.left_v, rows));
 }
 
-// The texel steps across a row; with SSE2 also as eight lanes of 16-bit
-// positions (only their bits 8..15 are read, so 16 bits wrap as the 32-bit
-// values would).
+// The texel steps across a row; with SSE2 or wasm SIMD also as eight lanes
+// of 16-bit positions (only their bits 8..15 are read, so 16 bits wrap as
+// the 32-bit values would).
 struct RowSteps {
     int32_t du, dv;
 #if defined(__SSE2__)
     __m128i u_lanes, v_lanes;  // 0, d, 2d .. 7d
     __m128i u_eight, v_eight;  // 8d in every lane
+#elif defined(__wasm_simd128__)
+    v128_t u_lanes, v_lanes;
+    v128_t u_eight, v_eight;
 #endif
 };
 
@@ -68,6 +73,13 @@ inline RowSteps row_steps(int32_t du, int32_t dv) {
     r.v_lanes = _mm_mullo_epi16(v, lanes);
     r.u_eight = _mm_slli_epi16(u, 3);
     r.v_eight = _mm_slli_epi16(v, 3);
+#elif defined(__wasm_simd128__)
+    const v128_t lanes = wasm_i16x8_make(0, 1, 2, 3, 4, 5, 6, 7);
+    const v128_t u = wasm_i16x8_splat(static_cast<int16_t>(du)), v = wasm_i16x8_splat(static_cast<int16_t>(dv));
+    r.u_lanes = wasm_i16x8_mul(u, lanes);
+    r.v_lanes = wasm_i16x8_mul(v, lanes);
+    r.u_eight = wasm_i16x8_shl(u, 3);
+    r.v_eight = wasm_i16x8_shl(v, 3);
 #endif
     return r;
 }
@@ -116,6 +128,40 @@ inline void draw_texels(uint8_t* row, int32_t left, int32_t right, int32_t u, in
     }
     std::memcpy(row + right + 1, kept, sizeof kept);
 }
+#elif defined(__wasm_simd128__)
+// The SSE2 step above in wasm's 128-bit lanes.
+inline void draw_texels_in_lanes(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v,
+                                 const RowSteps& s, const uint8_t* texture) {
+    if (right > SCREEN_WIDTH - 9) {
+        draw_texels_one_by_one(row, left, right, u, v, s, texture);
+        return;
+    }
+    const int32_t count = right - left + 1;
+    if (count <= 0) return;
+    uint8_t kept[8];
+    std::memcpy(kept, row + right + 1, sizeof kept);
+    v128_t lane_u = wasm_i16x8_add(wasm_i16x8_splat(static_cast<int16_t>(u)), s.u_lanes);
+    v128_t lane_v = wasm_i16x8_add(wasm_i16x8_splat(static_cast<int16_t>(v)), s.v_lanes);
+    const v128_t high_byte = wasm_i16x8_splat(static_cast<int16_t>(0xFF00));
+    const v128_t texels_none = wasm_i64x2_const(0, 0);
+    uint8_t* out = row + left;
+    for (int32_t k = 0; k < count; k += 8) {
+        const v128_t index = wasm_v128_or(wasm_v128_and(lane_v, high_byte), wasm_u16x8_shr(lane_u, 8));
+        // The eight texels go into one register and out in one store.
+        v128_t texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 0), texels_none, 0);
+        texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 1), texels, 1);
+        texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 2), texels, 2);
+        texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 3), texels, 3);
+        texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 4), texels, 4);
+        texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 5), texels, 5);
+        texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 6), texels, 6);
+        texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 7), texels, 7);
+        wasm_v128_store64_lane(out + k, texels, 0);
+        lane_u = wasm_i16x8_add(lane_u, s.u_eight);
+        lane_v = wasm_i16x8_add(lane_v, s.v_eight);
+    }
+    std::memcpy(row + right + 1, kept, sizeof kept);
+}
 #endif
 
 inline void draw_texels(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, const RowSteps& s,
@@ -123,6 +169,8 @@ inline void draw_texels(uint8_t* row, int32_t left, int32_t right, int32_t u, in
 #if defined(__SSE2__)
     draw_texels(row, left, right, u, v, _mm_set1_epi16(static_cast<int16_t>(u)), _mm_set1_epi16(static_cast<int16_t>(v)),
                 s, texture);
+#elif defined(__wasm_simd128__)
+    draw_texels_in_lanes(row, left, right, u, v, s, texture);
 #else
     draw_texels_one_by_one(row, left, right, u, v, s, texture);
 #endif

@@ -7,6 +7,8 @@
 
 #ifdef DEMO_AVX2_BUILDS
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 #include "driver/pass.h"
@@ -173,19 +175,98 @@ __attribute__((target("avx2"))) void ripple_rows_avx2(const int16_t* s, int16_t*
     }
     shade_row_avx2(picture, FIELD_HEIGHT - 2, positions[(FIELD_HEIGHT - 2) & 1], screen);
 }
+#elif defined(__wasm_simd128__)
+// The AVX2 passes above in wasm's 128-bit lanes: eight heights a vector,
+// sixteen cells a gather group in two.
+v128_t load(const int16_t* p) { return wasm_v128_load(p); }
+
+void shade_row_simd128(const uint8_t* picture, int r, const int16_t* at, uint8_t* screen) {
+    const v128_t window_end = wasm_i16x8_splat(31);
+    const v128_t sixteen = wasm_i8x16_splat(16);
+    const v128_t ones = wasm_i16x8_splat(1);
+    const uint8_t* row_base = picture + (r - 1) * W + 2;
+    uint8_t* out = screen + (r - 2) * W + 1;
+    for (int c = 1;; c += 16) {
+        if (c > LAST_COLUMN - 15) c = LAST_COLUMN - 15;
+        const v128_t here_low = load(at + c), here_high = load(at + c + 8);
+        const int lowest = ((at[c] + at[c + 15]) >> 1) - 16;
+        const v128_t base = wasm_i16x8_splat(static_cast<int16_t>(lowest));
+        const v128_t index_low = wasm_i16x8_sub(here_low, base), index_high = wasm_i16x8_sub(here_high, base);
+        if (!wasm_i16x8_all_true(wasm_i16x8_eq(wasm_u16x8_max(wasm_u16x8_max(index_low, index_high), window_end),
+                                               window_end))) {
+            shade_cells(row_base, at, out, c, c + 15);
+        } else {
+            // Byte lanes 0..15 of an index: its low bytes (all below 32).
+            const v128_t bytes = wasm_i8x16_shuffle(index_low, index_high, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22,
+                                                    24, 26, 28, 30);
+            const uint8_t* window = row_base + lowest;
+            // A swizzle index of 16 or more gives 0: each half fills the
+            // lanes the other leaves empty.
+            const v128_t sample = wasm_v128_or(wasm_i8x16_swizzle(wasm_v128_load(window), bytes),
+                                               wasm_i8x16_swizzle(wasm_v128_load(window + 16),
+                                                                  wasm_i8x16_sub(bytes, sixteen)));
+            const v128_t shade_low = wasm_i16x8_sub(wasm_i16x8_sub(here_low, load(at + c - 1)), ones);
+            const v128_t shade_high = wasm_i16x8_sub(wasm_i16x8_sub(here_high, load(at + c + 7)), ones);
+            const v128_t shade = wasm_i8x16_shuffle(shade_low, shade_high, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22,
+                                                    24, 26, 28, 30);
+            wasm_v128_store(out + c, wasm_i8x16_add(sample, shade));
+        }
+        if (c == LAST_COLUMN - 15) break;
+    }
+}
+
+v128_t new_heights(const int16_t* up, const int16_t* mid, const int16_t* down, const int16_t* row, int c) {
+    const v128_t sum = wasm_i16x8_add(wasm_i16x8_add(load(up + c), load(mid + c - 1)),
+                                      wasm_i16x8_add(load(mid + c + 1), load(down + c)));
+    const v128_t v = wasm_i16x8_sub(wasm_i16x8_shr(sum, 1), load(row + c));
+    return wasm_i16x8_sub(v, wasm_i16x8_shr(v, DAMPING_SHIFT));
+}
+
+void store_heights(int16_t* row, int16_t* at, int c, v128_t n) {
+    const v128_t column =
+        wasm_i16x8_add(wasm_i16x8_make(1, 2, 3, 4, 5, 6, 7, 8), wasm_i16x8_splat(static_cast<int16_t>(c)));
+    wasm_v128_store(row + c, n);
+    wasm_v128_store(at + c + 1, wasm_i16x8_add(column, wasm_i16x8_shr(n, DISPLACEMENT_SHIFT)));
+}
+
+void step_row_simd128(const int16_t* s, int16_t* t, int r, int16_t* at) {
+    constexpr int LAST_GROUP = LAST_COLUMN - 7;
+    const int16_t* up = s + (r - 1) * W;
+    const int16_t* mid = s + r * W;
+    const int16_t* down = s + (r + 1) * W;
+    int16_t* row = t + r * W;
+    const v128_t last = new_heights(up, mid, down, row, LAST_GROUP);
+    for (int c = 1; c < LAST_GROUP; c += 8) store_heights(row, at, c, new_heights(up, mid, down, row, c));
+    store_heights(row, at, LAST_GROUP, last);
+    step_row(s, t, r, at, LAST_COLUMN + 1);
+}
+
+void ripple_rows_simd128(const int16_t* s, int16_t* t, const uint8_t* picture, uint8_t* screen) {
+    int16_t positions[2][W + 8];
+    step_row_simd128(s, t, 1, positions[1]);
+    step_row_simd128(s, t, 2, positions[0]);
+    for (int r = 3; r <= FIELD_HEIGHT - 2; ++r) {
+        step_row_simd128(s, t, r, positions[r & 1]);
+        shade_row_simd128(picture, r - 1, positions[(r - 1) & 1], screen);
+    }
+    shade_row_simd128(picture, FIELD_HEIGHT - 2, positions[(FIELD_HEIGHT - 2) & 1], screen);
+}
 #endif
 
 }  // namespace
 
 // Each row goes in two loops: the new heights with the sample positions
-// (vectorised), then the picture bytes gathered and shaded (eight at a time
-// where the processor has AVX2). The result is that of the cell-by-cell pass.
+// (vectorised), then the picture bytes gathered and shaded (sixteen at a time
+// with AVX2 or wasm SIMD). The result is that of the cell-by-cell pass.
 void ripple_half_step(const HeightField& source, HeightField& target, const uint8_t* picture, uint8_t* screen) {
 #ifdef DEMO_AVX2_BUILDS
     if (processor_has_avx2()) {
         ripple_rows_avx2(source.cells.data(), target.cells.data(), picture, screen);
         return;
     }
+#elif defined(__wasm_simd128__)
+    ripple_rows_simd128(source.cells.data(), target.cells.data(), picture, screen);
+    return;
 #endif
     ripple_rows(source.cells.data(), target.cells.data(), picture, screen);
 }
