@@ -98,13 +98,13 @@ inline void draw_texels_one_by_one(uint8_t* row, int32_t left, int32_t right, in
     }
 }
 
-#if defined(__SSE2__)
-// The same with u and v also given in all eight 16-bit lanes of `u8`, `v8`.
-inline void draw_texels(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, __m128i u8, __m128i v8,
-                        const RowSteps& s, const uint8_t* texture) {
-    // Eight texels at a time, so that the short spans most rows have take no
-    // data-dependent branch. The up to seven written past the span's end are
-    // put back from a copy taken before, which stays inside the row.
+// Columns left .. right eight at a time, `eight(out)` writing out[0..7] and
+// stepping its lanes on, so that the short spans most rows have take no
+// data-dependent branch. The up to seven written past the span's end are put
+// back from a copy taken before, which stays inside the row.
+template <class EightTexels>
+inline void draw_texels_in_eights(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, const RowSteps& s,
+                                  const uint8_t* texture, EightTexels eight) {
     if (right > SCREEN_WIDTH - 9) {
         draw_texels_one_by_one(row, left, right, u, v, s, texture);
         return;
@@ -113,39 +113,37 @@ inline void draw_texels(uint8_t* row, int32_t left, int32_t right, int32_t u, in
     if (count <= 0) return;
     uint8_t kept[8];
     std::memcpy(kept, row + right + 1, sizeof kept);
+    uint8_t* out = row + left;
+    for (int32_t k = 0; k < count; k += 8) eight(out + k);
+    std::memcpy(row + right + 1, kept, sizeof kept);
+}
+
+#if defined(__SSE2__)
+// With u and v also given in all eight 16-bit lanes of `u8`, `v8`.
+inline void draw_texels(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, __m128i u8, __m128i v8,
+                        const RowSteps& s, const uint8_t* texture) {
     __m128i lane_u = _mm_add_epi16(u8, s.u_lanes);
     __m128i lane_v = _mm_add_epi16(v8, s.v_lanes);
     const __m128i high_byte = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
-    uint8_t* out = row + left;
-    for (int32_t k = 0; k < count; k += 8) {
+    draw_texels_in_eights(row, left, right, u, v, s, texture, [&](uint8_t* out) {
         // The texel index: v's bits 8..15 above u's.
         alignas(16) uint16_t index[8];
         _mm_store_si128(reinterpret_cast<__m128i*>(index),
                         _mm_or_si128(_mm_and_si128(lane_v, high_byte), _mm_srli_epi16(lane_u, 8)));
-        for (int j = 0; j < 8; ++j) out[k + j] = texture[index[j]];
+        for (int j = 0; j < 8; ++j) out[j] = texture[index[j]];
         lane_u = _mm_add_epi16(lane_u, s.u_eight);
         lane_v = _mm_add_epi16(lane_v, s.v_eight);
-    }
-    std::memcpy(row + right + 1, kept, sizeof kept);
+    });
 }
 #elif defined(__wasm_simd128__)
-// The SSE2 step above in wasm's 128-bit lanes.
+// The SSE2 step in wasm's 128-bit lanes.
 inline void draw_texels_in_lanes(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v,
                                  const RowSteps& s, const uint8_t* texture) {
-    if (right > SCREEN_WIDTH - 9) {
-        draw_texels_one_by_one(row, left, right, u, v, s, texture);
-        return;
-    }
-    const int32_t count = right - left + 1;
-    if (count <= 0) return;
-    uint8_t kept[8];
-    std::memcpy(kept, row + right + 1, sizeof kept);
     v128_t lane_u = wasm_i16x8_add(wasm_i16x8_splat(static_cast<int16_t>(u)), s.u_lanes);
     v128_t lane_v = wasm_i16x8_add(wasm_i16x8_splat(static_cast<int16_t>(v)), s.v_lanes);
     const v128_t high_byte = wasm_i16x8_splat(static_cast<int16_t>(0xFF00));
     const v128_t texels_none = wasm_i64x2_const(0, 0);
-    uint8_t* out = row + left;
-    for (int32_t k = 0; k < count; k += 8) {
+    draw_texels_in_eights(row, left, right, u, v, s, texture, [&](uint8_t* out) {
         const v128_t index = wasm_v128_or(wasm_v128_and(lane_v, high_byte), wasm_u16x8_shr(lane_u, 8));
         // The eight texels go into one register and out in one store.
         v128_t texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 0), texels_none, 0);
@@ -156,11 +154,10 @@ inline void draw_texels_in_lanes(uint8_t* row, int32_t left, int32_t right, int3
         texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 5), texels, 5);
         texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 6), texels, 6);
         texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 7), texels, 7);
-        wasm_v128_store64_lane(out + k, texels, 0);
+        wasm_v128_store64_lane(out, texels, 0);
         lane_u = wasm_i16x8_add(lane_u, s.u_eight);
         lane_v = wasm_i16x8_add(lane_v, s.v_eight);
-    }
-    std::memcpy(row + right + 1, kept, sizeof kept);
+    });
 }
 #endif
 

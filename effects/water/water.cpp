@@ -79,6 +79,23 @@ void ripple_rows(const int16_t* s, int16_t* t, const uint8_t* picture, uint8_t* 
     }
 }
 
+// The rows with a vector build's row step and gather. Row r's positions are
+// worked out before row r - 1 is gathered, so that their stores have landed
+// by the time they are read back.
+using StepRow = void (*)(const int16_t* s, int16_t* t, int r, int16_t* at);
+using ShadeRow = void (*)(const uint8_t* picture, int r, const int16_t* at, uint8_t* screen);
+template <StepRow step_row_in_vectors, ShadeRow shade_row_in_vectors>
+void ripple_rows_in_vectors(const int16_t* s, int16_t* t, const uint8_t* picture, uint8_t* screen) {
+    int16_t positions[2][W + 8];
+    step_row_in_vectors(s, t, 1, positions[1]);  // cell row 1 would go above the screen
+    step_row_in_vectors(s, t, 2, positions[0]);
+    for (int r = 3; r <= FIELD_HEIGHT - 2; ++r) {
+        step_row_in_vectors(s, t, r, positions[r & 1]);
+        shade_row_in_vectors(picture, r - 1, positions[(r - 1) & 1], screen);
+    }
+    shade_row_in_vectors(picture, FIELD_HEIGHT - 2, positions[(FIELD_HEIGHT - 2) & 1], screen);
+}
+
 #ifdef DEMO_AVX2_BUILDS
 // One row's cells sixteen at a time: their samples nearly always lie within
 // 32 bytes of the picture row (the surface is seldom steep), so two loads and
@@ -161,20 +178,6 @@ __attribute__((target("avx2"))) void step_row_avx2(const int16_t* s, int16_t* t,
     store_heights(row, at, LAST_GROUP, last);
     step_row(s, t, r, at, LAST_COLUMN + 1);  // no cells left: the row's first positions
 }
-
-__attribute__((target("avx2"))) void ripple_rows_avx2(const int16_t* s, int16_t* t, const uint8_t* picture,
-                                                      uint8_t* screen) {
-    // Row r's positions are worked out before row r - 1 is gathered, so that
-    // their stores have landed by the time they are read back.
-    int16_t positions[2][W + 8];
-    step_row_avx2(s, t, 1, positions[1]);  // cell row 1 would go above the screen
-    step_row_avx2(s, t, 2, positions[0]);
-    for (int r = 3; r <= FIELD_HEIGHT - 2; ++r) {
-        step_row_avx2(s, t, r, positions[r & 1]);
-        shade_row_avx2(picture, r - 1, positions[(r - 1) & 1], screen);
-    }
-    shade_row_avx2(picture, FIELD_HEIGHT - 2, positions[(FIELD_HEIGHT - 2) & 1], screen);
-}
 #elif defined(__wasm_simd128__)
 // The AVX2 passes above in wasm's 128-bit lanes: eight heights a vector,
 // sixteen cells a gather group in two.
@@ -240,17 +243,6 @@ void step_row_simd128(const int16_t* s, int16_t* t, int r, int16_t* at) {
     store_heights(row, at, LAST_GROUP, last);
     step_row(s, t, r, at, LAST_COLUMN + 1);
 }
-
-void ripple_rows_simd128(const int16_t* s, int16_t* t, const uint8_t* picture, uint8_t* screen) {
-    int16_t positions[2][W + 8];
-    step_row_simd128(s, t, 1, positions[1]);
-    step_row_simd128(s, t, 2, positions[0]);
-    for (int r = 3; r <= FIELD_HEIGHT - 2; ++r) {
-        step_row_simd128(s, t, r, positions[r & 1]);
-        shade_row_simd128(picture, r - 1, positions[(r - 1) & 1], screen);
-    }
-    shade_row_simd128(picture, FIELD_HEIGHT - 2, positions[(FIELD_HEIGHT - 2) & 1], screen);
-}
 #endif
 
 }  // namespace
@@ -261,11 +253,13 @@ void ripple_rows_simd128(const int16_t* s, int16_t* t, const uint8_t* picture, u
 void ripple_half_step(const HeightField& source, HeightField& target, const uint8_t* picture, uint8_t* screen) {
 #ifdef DEMO_AVX2_BUILDS
     if (processor_has_avx2()) {
-        ripple_rows_avx2(source.cells.data(), target.cells.data(), picture, screen);
+        ripple_rows_in_vectors<step_row_avx2, shade_row_avx2>(source.cells.data(), target.cells.data(), picture,
+                                                              screen);
         return;
     }
 #elif defined(__wasm_simd128__)
-    ripple_rows_simd128(source.cells.data(), target.cells.data(), picture, screen);
+    ripple_rows_in_vectors<step_row_simd128, shade_row_simd128>(source.cells.data(), target.cells.data(), picture,
+                                                                screen);
     return;
 #endif
     ripple_rows(source.cells.data(), target.cells.data(), picture, screen);
