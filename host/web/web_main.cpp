@@ -57,24 +57,17 @@ int run(int argc, char** argv) {
     options.memory_needed = SHOW_MEMORY_BYTES;
     const bool page = web_is_page() != 0;
     if (!options.record_file.empty()) {
-        std::cerr << "selva-lumen: --record is not available in the web build (use --sound FILE)\n";
+        std::cerr << program_name() << ": --record is not available in the web build (use --sound FILE)\n";
         return 2;
     }
     // The page reads the trace device line by line.
     if (page) options.trace_file = "/dev/web-trace";
     if (!check_host_paths(options, error)) {
-        std::cerr << "selva-lumen: " << error << "\n";
+        std::cerr << program_name() << ": " << error << "\n";
         return 2;
     }
-    const Segment* segment = nullptr;
-    if (!options.segment.empty()) {
-        segment = find_segment(options.segment);
-        if (!segment) {
-            std::cerr << "selva-lumen: no segment " << options.segment << "; the segments are " << segment_names()
-                      << "\n";
-            return 2;
-        }
-    }
+    // The parser has checked the name.
+    const Segment* segment = options.segment.empty() ? nullptr : find_segment(options.segment);
     try {
         std::unique_ptr<Host> host;
 #ifdef __EMSCRIPTEN__
@@ -87,7 +80,7 @@ int run(int argc, char** argv) {
         }
         return segment ? run_segment(*host, *segment, options) : run_demo(*host, show_sequence());
     } catch (const std::exception& e) {
-        std::cerr << "selva-lumen: " << e.what() << "\n";
+        std::cerr << program_name() << ": " << e.what() << "\n";
         return 1;
     }
 }
