@@ -1,6 +1,7 @@
 #include "driver/screen.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/memory_plan.h"
@@ -15,6 +16,13 @@ inline uint32_t load32(const uint8_t* p) {
     return v;
 }
 inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Whole frames at a and b share no byte: the order of the groups then does
+// not show, and the copies can go as whole-buffer moves.
+inline bool apart(const uint8_t* a, const uint8_t* b) {
+    const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    return x + SCREEN_BYTES <= y || y + SCREEN_BYTES <= x;
+}
 
 }  // namespace
 
@@ -35,6 +43,11 @@ void show_picture(Demo& demo) { std::memcpy(demo.host.screen(), demo.picture_buf
 // The frame moves in 32-bit groups from the last group down to the first,
 // the copy out and the refill in one pass.
 void copy_and_refill(uint8_t* screen, uint8_t* render, const uint8_t* picture) {
+    if (apart(screen, render) && apart(render, picture) && apart(screen, picture)) {
+        std::memcpy(screen, render, SCREEN_BYTES);
+        std::memcpy(render, picture, SCREEN_BYTES);
+        return;
+    }
     for (int i = SCREEN_BYTES - 4; i >= 0; i -= 4) {
         store32(screen + i, load32(render + i));
         store32(render + i, load32(picture + i));
@@ -42,6 +55,11 @@ void copy_and_refill(uint8_t* screen, uint8_t* render, const uint8_t* picture) {
 }
 
 void copy_and_clear(uint8_t* screen, uint8_t* render) {
+    if (apart(screen, render)) {
+        std::memcpy(screen, render, SCREEN_BYTES);
+        std::memset(render, 0, SCREEN_BYTES);
+        return;
+    }
     for (int i = SCREEN_BYTES - 4; i >= 0; i -= 4) {
         store32(screen + i, load32(render + i));
         store32(render + i, 0);

@@ -80,6 +80,26 @@ constexpr std::array<int32_t, BOB_SHAPE_PIXELS> make_bob_shape_offsets() {
 // goes on in the neighbouring row.
 inline constexpr std::array<int32_t, BOB_SHAPE_PIXELS> BOB_SHAPE_OFFSETS = make_bob_shape_offsets();
 
+// The shape as nine 16-byte windows, one per row, holding 1 where the bob
+// covers: a bob is nine vector adds. The upper rows' windows start at the
+// row's first pixel and the lower rows' end at its last, so every window lies
+// between the shape's first and last pixels.
+struct BobRowWindow {
+    int32_t offset;  // of the window's first byte, from the centre
+    std::array<uint8_t, 16> ones;
+};
+constexpr std::array<BobRowWindow, BOB_SHAPE_ROWS.size()> make_bob_row_windows() {
+    std::array<BobRowWindow, BOB_SHAPE_ROWS.size()> windows{};
+    for (size_t r = 0; r < BOB_SHAPE_ROWS.size(); ++r) {
+        const BobShapeRow& row = BOB_SHAPE_ROWS[r];
+        const int first = row.dy <= 0 ? row.dx_from : row.dx_to - 15;
+        windows[r].offset = 320 * row.dy + first;
+        for (int dx = row.dx_from; dx <= row.dx_to; ++dx) windows[r].ones[static_cast<size_t>(dx - first)] = 1;
+    }
+    return windows;
+}
+inline constexpr std::array<BobRowWindow, BOB_SHAPE_ROWS.size()> BOB_ROW_WINDOWS = make_bob_row_windows();
+
 // --- the bobs2 palette -----------------------------------------------------
 
 namespace bob_tables_detail {

@@ -1,8 +1,9 @@
 #include "effects/bobs/bobs.h"
 
+#include <cstring>
 #include <new>
-#include <utility>
 
+#include "core/out_of_line.h"
 #include "core/wrap.h"
 #include "driver/pass.h"
 #include "driver/screen.h"
@@ -18,10 +19,8 @@ constexpr int32_t mul9(int32_t a, int32_t b) { return wrap::sar32(wrap::mul32(a,
 int32_t cos_of(int angle) { return BOB_COS_TABLE[static_cast<size_t>(angle & (BOB_ANGLE_STEPS - 1))]; }
 int32_t sin_of(int angle) { return BOB_SIN_TABLE[static_cast<size_t>(angle & (BOB_ANGLE_STEPS - 1))]; }
 
-template <size_t... I>
-inline void add_shape(uint8_t* centre, std::index_sequence<I...>) {
-    ((++centre[BOB_SHAPE_OFFSETS[I]]), ...);
-}
+// Sixteen bytes added lane by lane, each wrapping on its own.
+using ByteLanes = uint8_t __attribute__((vector_size(16)));
 
 struct ScreenPointStore {
     std::array<ScreenPoint, BOB_MAX_POINTS> points;
@@ -105,10 +104,17 @@ void project_bob_points(const ObjectPoint* transformed, int count, ScreenPointLi
 }
 
 void add_bob(BobBuffer& buffer, int32_t centre) {
-    add_shape(buffer.pixels.data() + centre, std::make_index_sequence<BOB_SHAPE_PIXELS>{});
+    uint8_t* const at = buffer.pixels.data() + centre;
+    for (const BobRowWindow& row : BOB_ROW_WINDOWS) {
+        ByteLanes pixels, ones;
+        std::memcpy(&pixels, at + row.offset, sizeof pixels);
+        std::memcpy(&ones, row.ones.data(), sizeof ones);
+        pixels += ones;
+        std::memcpy(at + row.offset, &pixels, sizeof pixels);
+    }
 }
 
-void draw_bobs(const ScreenPointList& list, BobBuffer& buffer) {
+OUT_OF_LINE void draw_bobs(const ScreenPointList& list, BobBuffer& buffer) {
     for (int i = 0; i < list.count; ++i) {
         const ScreenPoint& p = list.points[i];
         const int32_t offset = wrap::add32(wrap::mul32(320, p.sy), p.sx);
@@ -116,9 +122,9 @@ void draw_bobs(const ScreenPointList& list, BobBuffer& buffer) {
     }
 }
 
-void present_bob_buffer(uint8_t* screen, BobBuffer& buffer) { copy_and_clear(screen, buffer.pixels.data()); }
+OUT_OF_LINE void present_bob_buffer(uint8_t* screen, BobBuffer& buffer) { copy_and_clear(screen, buffer.pixels.data()); }
 
-void step_bob_scene(BobScene& scene, const BobStage& stage, uint32_t ticks, bool building_up) {
+OUT_OF_LINE void step_bob_scene(BobScene& scene, const BobStage& stage, uint32_t ticks, bool building_up) {
     for (uint32_t i = 0; i < ticks; ++i) {
         scene.a1 = (scene.a1 + stage.da1) & (BOB_ANGLE_STEPS - 1);
         scene.a2 = (scene.a2 + stage.da2) & (BOB_ANGLE_STEPS - 1);

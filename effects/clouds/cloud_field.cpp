@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/fixed_point.h"
+#include "core/out_of_line.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr std::array<uint8_t, 256> CELL_CLASS = make_cell_classes();
 
 }  // namespace
 
-void smooth_heat_grid(const HeatGrid& from, HeatGrid& to) {
+OUT_OF_LINE void smooth_heat_grid(const HeatGrid& from, HeatGrid& to) {
     const uint8_t* c = from.cells.data();
     uint8_t* out = to.cells.data();
     constexpr int LAST_ROW = HEAT_GRID_CELLS - CLOUD_COLUMNS;

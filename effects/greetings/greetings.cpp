@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/out_of_line.h"
 #include "core/wrap.h"
 #include "driver/pass.h"
 #include "driver/resource.h"
@@ -27,7 +28,7 @@ void render_greetings_text(std::span<const uint8_t> text, const uint8_t* font, u
     }
 }
 
-void merge_text_into_texture(const uint8_t* window, const uint8_t* background, uint8_t* texture) {
+OUT_OF_LINE void merge_text_into_texture(const uint8_t* window, const uint8_t* background, uint8_t* texture) {
     // The test as a mask, so that the loop runs 16 or 32 texels at a time.
     for (size_t i = 0; i < TEXTURE_TEXELS; ++i) {
         const uint8_t w = window[i];

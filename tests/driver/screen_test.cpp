@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 
 #include "tests/support.h"
@@ -40,6 +41,31 @@ TEST(Presents, CopyThenRefillOrClearWithinTheFrame) {
     EXPECT_TRUE(std::equal(picture.data(), picture.data() + SCREEN_BYTES, screen.data()));
     EXPECT_TRUE(std::all_of(render.data(), render.data() + SCREEN_BYTES, [](uint8_t b) { return b == 0; }));
     EXPECT_TRUE(screen.guards_intact() && render.guards_intact() && picture.guards_intact());
+}
+
+// Frames that share bytes still move a group of four at a time from the
+// last down, each group copied out before it is refilled or cleared.
+TEST(Presents, OverlappingFramesMoveGroupByGroupFromTheLast) {
+    for (const std::ptrdiff_t shift : {4, -4, 1, SCREEN_BYTES - 8})
+        for (const bool refill : {true, false}) {
+            std::vector<uint8_t> memory(3 * SCREEN_BYTES);
+            fill_pattern(memory.data(), memory.size(), 11);
+            const std::ptrdiff_t r = SCREEN_BYTES, s = r + shift, p = r + SCREEN_BYTES / 2;
+            std::vector<uint8_t> expected = memory;
+            for (std::ptrdiff_t i = SCREEN_BYTES - 4; i >= 0; i -= 4) {
+                uint32_t group = 0;
+                std::memcpy(&group, &expected[r + i], 4);
+                std::memcpy(&expected[s + i], &group, 4);
+                group = 0;
+                if (refill) std::memcpy(&group, &expected[p + i], 4);
+                std::memcpy(&expected[r + i], &group, 4);
+            }
+            if (refill)
+                copy_and_refill(&memory[s], &memory[r], &memory[p]);
+            else
+                copy_and_clear(&memory[s], &memory[r]);
+            EXPECT_EQ(memory, expected) << "shift " << shift << (refill ? ", refilled" : ", cleared");
+        }
 }
 
 TEST(Presents, DoubledCoversTheScreenAndEmptiesTheSource) {
