@@ -35,20 +35,35 @@
   const endPanel = document.getElementById('end');
   const endText = document.getElementById('end-text');
   const statusEl = document.getElementById('status');
-  const viewCtx = view.getContext('2d', { alpha: false });
   const source = document.createElement('canvas');
   source.width = 320;
   source.height = 200;
   const sourceCtx = source.getContext('2d', { alpha: false });
-  const frame = sourceCtx.createImageData(320, 200);
+  const frame = sourceCtx.createImageData(320, 200);  // the picture last shown
+  // Where the browser can hand the canvas to a worker (paint.js), frames are
+  // drawn and committed there, off this thread, which runs the show; else here.
+  let painter = null, viewCtx = null;
+  const spareBuffers = [];
+  if (typeof OffscreenCanvas !== 'undefined' && view.transferControlToOffscreen && typeof Worker !== 'undefined') {
+    try {
+      painter = new Worker('paint.js');
+      const offscreen = view.transferControlToOffscreen();
+      painter.postMessage({ canvas: offscreen }, [offscreen]);
+      painter.onmessage = (e) => { if (spareBuffers.length < 4) spareBuffers.push(e.data); };
+      painter.onerror = (e) => { status.messages.push('painter: ' + (e.message || e)); };
+    } catch (e) {
+      painter = null;
+    }
+  }
+  if (!painter) viewCtx = view.getContext('2d', { alpha: false });
 
   // What scripts read.
   const status = window.selvaLumen = {
     state: 'poster', effect: '', retrace: 0, exitCode: null, messages: [],
     underruns: 0, maxLateMs: 0, lateRetraces: 0, droppedRetraces: 0, playedFrames: 0, peak: 0, sound: false,
     lateList: [], underrunList: [], busyMs: 0, drawMs: 0,
-    posterMs: null,
-    sourceCanvas: source, start: () => start(),
+    posterMs: null, painter: painter ? 'worker' : 'page',
+    picture: () => frame.data, start: () => start(),
   };
   function announce(change) {
     statusEl.dataset.state = status.state;
@@ -65,14 +80,33 @@
     const boxW = Math.min(w, h * 4 / 3), boxH = boxW * 3 / 4;
     const ratio = window.devicePixelRatio || 1;
     const blocks = Math.max(1, Math.min(8, Math.ceil(boxH * ratio / 200)));
-    if (view.width !== 320 * blocks) { view.width = 320 * blocks; view.height = 200 * blocks; }
     view.style.width = Math.floor(boxW) + 'px';
     view.style.height = Math.floor(boxH) + 'px';
-    draw();
+    if (blocks === viewBlocks) return;
+    viewBlocks = blocks;
+    if (painter) {
+      painter.postMessage({ size: [320 * blocks, 200 * blocks] });
+    } else {
+      view.width = 320 * blocks;
+      view.height = 200 * blocks;
+      draw();
+    }
   }
+  let viewBlocks = 0;
   function draw() {
     viewCtx.imageSmoothingEnabled = false;
     viewCtx.drawImage(source, 0, 0, view.width, view.height);
+  }
+  // frame → the canvas.
+  function show() {
+    if (painter) {
+      const buffer = spareBuffers.pop() || new ArrayBuffer(320 * 200 * 4);
+      new Uint8ClampedArray(buffer).set(frame.data);
+      painter.postMessage({ pixels: buffer }, [buffer]);
+    } else {
+      sourceCtx.putImageData(frame, 0, 0);
+      draw();
+    }
   }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
@@ -80,7 +114,9 @@
   const poster = new Image();
   poster.onload = () => {
     sourceCtx.drawImage(poster, 0, 0);
+    frame.data.set(sourceCtx.getImageData(0, 0, 320, 200).data);
     layout();
+    show();
     status.posterMs = performance.now();
     announce('poster');
   };
@@ -129,7 +165,7 @@
 
   // --- the show ---
   let running = null;
-  let resumedAt = 0, longestRun = 0;
+  let resumedAt = 0, longestRun = 0, waited = false;
   let lastCount = 0;
   let keys = [];
   // Timers set from timer callbacks are held to 4 ms once nested five deep;
@@ -151,6 +187,7 @@
     Object.assign(status, { state: 'loading', effect: '', retrace: 0, exitCode: null, messages: [],
       underruns: 0, maxLateMs: 0, lateRetraces: 0, droppedRetraces: 0, playedFrames: 0, peak: 0, lateList: [], underrunList: [], busyMs: 0, drawMs: 0 });
     longestRun = 0;
+    waited = false;
     resumedAt = performance.now();
     announce('state');
     await openSound();
@@ -165,7 +202,9 @@
         const now = performance.now();
         const ran = now - resumedAt;
         status.busyMs += ran;
-        if (ran > longestRun) longestRun = ran;
+        // The start-up before the first wait (the module's instantiation) is no pass.
+        if (waited && ran > longestRun) longestRun = ran;
+        waited = true;
         pending = { ms: ms >= 1 ? Math.ceil(ms) : 0, wake: () => { resumedAt = performance.now(); wake(); } };
         channel.port2.postMessage(0);
       },
@@ -183,8 +222,7 @@
         if (rgba) {
           const t = performance.now();
           frame.data.set(rgba);
-          sourceCtx.putImageData(frame, 0, 0);
-          draw();
+          show();
           status.drawMs += performance.now() - t;
         }
       },
@@ -213,6 +251,8 @@
     announce('state');
     // ?segment=NAME plays one segment alone, as --segment does.
     const segment = new URLSearchParams(location.search).get('segment');
+    // The page's own change (the panel gone) is drawn before the show's clock starts.
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     module.callMain(segment ? ['--segment', segment] : []);
   }
 

@@ -42,13 +42,19 @@ std::string WebBackend::sound_description() {
 
 // --- the retrace clock ---
 
+void WebBackend::open_screen() {
+    // Retrace 0 is when the picture begins: the start-up before it (the
+    // module's instantiation, the files read, the music loaded) is no pass
+    // the show could have kept in time.
+    if (retraces_ == 0) start_ms_ = emscripten_get_now();
+}
+
 void WebBackend::count_retraces() {
     const uint64_t now = retraces_in(emscripten_get_now() - start_ms_);
     while (retraces_ < now) {
         ++retraces_;
         host_->retrace();
     }
-    render_music();
 }
 
 void WebBackend::wait_retrace() {
@@ -64,7 +70,10 @@ void WebBackend::idle() {
     const uint64_t before = retraces_;
     web_wait(1.0);
     count_retraces();
-    if (retraces_ != before) present(host_->screen(), host_->dac());
+    if (retraces_ != before)
+        present(host_->screen(), host_->dac());
+    else
+        render_music();
     poll_events();
 }
 
@@ -89,6 +98,8 @@ void WebBackend::present(const uint8_t* screen, const uint8_t* dac) {
     }
     web_retrace(static_cast<double>(host_->retrace_count()), start_ms_ + static_cast<double>(retraces_) * RETRACE_MS,
                 changed ? rgba_ : nullptr);
+    // The sound's queue is topped up once the picture is out.
+    render_music();
 }
 
 // --- sound ---

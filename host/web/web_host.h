@@ -18,6 +18,7 @@ public:
     WebBackend();
 
     void start(BackendHost& host) override { host_ = &host; }
+    void open_screen() override;
     void present(const uint8_t* screen, const uint8_t* dac) override;
     void wait_retrace() override;
     void idle() override;
@@ -37,7 +38,7 @@ private:
 
     BackendHost* host_ = nullptr;
     bool audio_ = false;         // the page's AudioWorklet takes the sound
-    double start_ms_ = 0;        // the page's clock at retrace 0
+    double start_ms_ = 0;        // the page's clock at retrace 0: the screen's opening
     uint64_t retraces_ = 0;
     uint64_t queued_ = 0;        // samples rendered since the music started
     double music_start_ms_ = 0;
