@@ -23,13 +23,18 @@ mergeInto(LibraryManager.library, {
     return Module['web'].cushion();
   },
   web_audio_push: function(ptr, frames) {
-    Module['web'].push(HEAP16.slice(ptr >> 1, (ptr >> 1) + 2 * frames));
+    Module['web'].push(HEAP16.subarray(ptr >> 1, (ptr >> 1) + 2 * frames));
   },
   web_next_key: function() {
     var keys = Module['web'].keys;
     return keys.length ? keys.shift() : -1;
   },
+  // The frame's view over the heap, made again only if the heap moved.
+  $webFrameView: null,
+  web_retrace__deps: ['$webFrameView'],
   web_retrace: function(count, due, ptr) {
-    Module['web'].retrace(count, due, ptr ? new Uint8ClampedArray(HEAPU8.buffer, ptr, 320 * 200 * 4) : null);
+    if (ptr && (!webFrameView || webFrameView.buffer !== HEAPU8.buffer || webFrameView.byteOffset !== ptr))
+      webFrameView = new Uint8ClampedArray(HEAPU8.buffer, ptr, 320 * 200 * 4);
+    Module['web'].retrace(count, due, ptr ? webFrameView : null);
   },
 });

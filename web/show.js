@@ -6,10 +6,11 @@
 (function () {
   const RATE = 44000;
   const RETRACE_MS = 1000 * 800 * 449 / 25175000;
-  // Frames queued ahead of the listener: at least 150 ms, and half as much
+  // Frames queued ahead of the listener: at least 250 ms (150 ran dry in the
+  // first seconds, while the browser still compiles the show), and half as much
   // again as the longest the show has run without returning to the page (a
   // long computation, such as the title's cloud field, must not starve it).
-  const CUSHION = RATE * 150 / 1000;
+  const CUSHION = RATE * 250 / 1000;
   const MAX_CUSHION = RATE / 2;
   const HIDDEN_CUSHION = RATE;         // a hidden tab's timers may wait a second
   const EFFECTS = {
@@ -149,6 +150,7 @@
         status.underruns = e.data.underruns;
         status.playedFrames = played;
         if (e.data.peak > status.peak) status.peak = e.data.peak;
+        for (const s of e.data.spent) if (soundBuffers.length < 64) soundBuffers.push(s);
       };
     } catch (e) {
       status.messages.push('no sound: ' + e);
@@ -162,6 +164,8 @@
     return Math.max(0, Math.min(played - quantum + since, pushed) - latency);
   }
   let pushed = 0;
+  // Tick buffers, handed to the worklet and back, so that the sound makes no garbage.
+  const soundBuffers = [];
 
   // --- the show ---
   let running = null;
@@ -171,12 +175,16 @@
   // Timers set from timer callbacks are held to 4 ms once nested five deep;
   // each wait sets its timer from a message instead, so it keeps its 1 ms.
   const channel = new MessageChannel();
-  let pending = null;
+  let waitMs = 0, wakeShow = null;
+  function resume() {
+    resumedAt = performance.now();
+    const wake = wakeShow;
+    wakeShow = null;
+    wake();
+  }
   channel.port1.onmessage = () => {
-    const p = pending;
-    pending = null;
-    if (p.ms >= 1) setTimeout(p.wake, p.ms);
-    else p.wake();
+    if (waitMs >= 1) setTimeout(resume, waitMs);
+    else resume();
   };
 
   async function start() {
@@ -205,13 +213,23 @@
         // The start-up before the first wait (the module's instantiation) is no pass.
         if (waited && ran > longestRun) longestRun = ran;
         waited = true;
-        pending = { ms: ms >= 1 ? Math.ceil(ms) : 0, wake: () => { resumedAt = performance.now(); wake(); } };
+        // To the nearest millisecond: a timer rounded up comes a little late
+        // on top of the browser's own delay; one that comes early waits again.
+        waitMs = ms >= 1 ? Math.round(ms) : 0;
+        wakeShow = wake;
         channel.port2.postMessage(0);
       },
       heard,
       cushion: () => (document.hidden ? HIDDEN_CUSHION
         : Math.min(MAX_CUSHION, Math.max(CUSHION, Math.ceil(1.5 * longestRun * RATE / 1000)))),
-      push(samples) { pushed += samples.length >> 1; soundNode.port.postMessage(samples, [samples.buffer]); },
+      push(samples) {
+        const frames = samples.length >> 1;
+        let buffer = soundBuffers.pop();
+        if (!buffer || buffer.length < samples.length) buffer = new Int16Array(Math.max(samples.length, 2 * 4096));
+        buffer.set(samples);
+        pushed += frames;
+        soundNode.port.postMessage({ samples: buffer, frames }, [buffer.buffer]);
+      },
       retrace(count, due, rgba) {
         const late = performance.now() - due;
         if (count > lastCount + 1 && lastCount > 0) status.droppedRetraces += count - lastCount - 1;
@@ -252,7 +270,8 @@
     // ?segment=NAME plays one segment alone, as --segment does.
     const segment = new URLSearchParams(location.search).get('segment');
     // The page's own change (the panel gone) is drawn before the show's clock starts.
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    // (A hidden tab draws no frames: then it goes on after a moment.)
+    await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 0)); setTimeout(r, 100); });
     module.callMain(segment ? ['--segment', segment] : []);
   }
 

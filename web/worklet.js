@@ -1,5 +1,6 @@
 // The show's sound output: plays the 44,000 Hz stereo ticks the show queues
-// (16-bit interleaved, one message a tick) and reports how much it has played.
+// (16-bit interleaved, one message a tick: { samples, frames }), reports how
+// much it has played, and hands the played buffers back for later ticks.
 class SelvaLumenSound extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -20,6 +21,7 @@ class SelvaLumenSound extends AudioWorkletProcessor {
     this.ended = false;
     this.quanta = 0;
     this.peak = 0;
+    this.spent = [];
   }
   process(inputs, outputs) {
     const left = outputs[0][0];
@@ -27,8 +29,9 @@ class SelvaLumenSound extends AudioWorkletProcessor {
     const n = left.length;
     let i = 0;
     while (i < n && this.queue.length) {
-      const b = this.queue[0];
-      const frames = b.length >> 1;
+      const tick = this.queue[0];
+      const b = tick.samples;
+      const frames = tick.frames;
       const take = Math.min(n - i, frames - this.offset);
       for (let j = 0, k = 2 * this.offset; j < take; ++j, k += 2) {
         const l = b[k], r = b[k + 1];
@@ -39,7 +42,7 @@ class SelvaLumenSound extends AudioWorkletProcessor {
       }
       i += take;
       this.offset += take;
-      if (this.offset >= frames) { this.queue.shift(); this.offset = 0; }
+      if (this.offset >= frames) { this.spent.push(this.queue.shift().samples); this.offset = 0; }
     }
     this.played += i;
     if (i < n) {
@@ -49,7 +52,10 @@ class SelvaLumenSound extends AudioWorkletProcessor {
       if (this.started && !this.ended) ++this.underruns;
     }
     if ((++this.quanta & 3) === 0 || i < n) {
-      this.port.postMessage({ played: this.played, time: currentTime, quantum: n, underruns: this.underruns, peak: this.peak });
+      const spent = this.spent;
+      this.port.postMessage({ played: this.played, time: currentTime, quantum: n, underruns: this.underruns, peak: this.peak,
+        spent }, spent.map((s) => s.buffer));
+      this.spent = [];
       this.peak = 0;
     }
     return true;

@@ -19,6 +19,20 @@ const gl = modes.includes('--gl');
 const RATE = 25175000 / (800 * 449);
 fs.mkdirSync(outDir, { recursive: true });
 
+// CPU seconds so far of Chromium's processes of one type (renderer, gpu-process...), all their threads.
+function processSeconds(type) {
+  let ticks = 0;
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes(`--type=${type}`)) continue;
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'latin1');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(f[11]) + Number(f[12]);
+    } catch { /* gone meanwhile */ }
+  }
+  return ticks / 100;
+}
+
 let failures = 0;
 function check(ok, what) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
@@ -63,6 +77,7 @@ try {
   // Once loaded the page needs no network.
   await page.setOfflineMode(true);
   const metricsBefore = await page.metrics();
+  const rendererBefore = processSeconds('renderer'), gpuBefore = processSeconds('gpu-process');
   const startWall = Date.now();
   await page.click('#start');
   await page.waitForFunction(() => window.selvaLumen.effect === 'title', { timeout: 20000 });
@@ -148,6 +163,7 @@ try {
     await page.waitForFunction(() => window.selvaLumen.state === 'ended', { timeout: 400000, polling: 1000 });
     const wall = (Date.now() - startWall) / 1000;
     const metricsAfter = await page.metrics();
+    const renderer = processSeconds('renderer') - rendererBefore, gpu = processSeconds('gpu-process') - gpuBefore;
     const busy = metricsAfter.TaskDuration - metricsBefore.TaskDuration;
     const end = await page.evaluate(() => ({ ...window.selvaLumen, picture: undefined, start: undefined }));
     console.log(`whole show: ${end.retrace} retraces in ${wall.toFixed(1)} s, exit code ${end.exitCode}`);
@@ -157,6 +173,7 @@ try {
     console.log(`late retraces (first 32, retrace and ms): ${JSON.stringify(end.lateList)}`);
     console.log(`underruns at retraces: ${JSON.stringify(end.underrunList)}`);
     console.log(`the show's own time on the main thread: ${(100 * end.busyMs / 1000 / wall).toFixed(1)} % (drawing ${(100 * end.drawMs / 1000 / wall).toFixed(1)} %)`);
+    console.log(`all of the renderer's threads (page, painter, sound, compositor): ${(100 * renderer / wall).toFixed(1)} %; the GPU process: ${(100 * gpu / wall).toFixed(1)} %`);
     check(end.exitCode === 0, 'the show ends with exit code 0');
     await page.screenshot({ path: path.join(outDir, 'end.png') });
   }
@@ -174,6 +191,22 @@ try {
     await page.click('#again');
     await page.waitForFunction(() => window.selvaLumen.state === 'playing' && window.selvaLumen.retrace > 70, { timeout: 20000 });
     check(true, 'play again starts the show again');
+    // A page the browser holds back (frozen, as a hidden tab's can be) counts
+    // the retraces it missed when it runs again, and the show goes on. Last:
+    // headless, the page stays hidden after it.
+    const cdp = await page.createCDPSession();
+    const [f0, before] = await sample();
+    await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+    await new Promise((r) => setTimeout(r, 3000));
+    await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+    await page.waitForFunction((b) => window.selvaLumen.retrace > b + 150, { timeout: 5000, polling: 100 }, before);
+    const [f1, after] = await sample();
+    const expected = (f1 - f0) / 1000 * RATE;
+    await new Promise((r) => setTimeout(r, 500));
+    const goesOn = await page.evaluate((a) => window.selvaLumen.retrace > a + 20 && window.selvaLumen.state === 'playing', after);
+    check(Math.abs(after - before - expected) < 0.05 * expected && goesOn,
+      `held back 3 s, the page counts the ${after - before} retraces that passed (${expected.toFixed(0)} by its clock) and plays on`);
+
   }
   check(consoleErrors.length === 0, `no console errors${consoleErrors.length ? ': ' + consoleErrors.join(' | ') : ''}`);
 } finally {
