@@ -7,17 +7,22 @@ mergeInto(LibraryManager.library, {
   web_show_end: function(code) {
     if (Module['onShowEnd']) Module['onShowEnd'](code);
   },
-  web_wait__deps: ['$Asyncify'],
+  // One sleep function for every wait, the time beside it: a wait makes no closure of its own.
+  $webWaitMs: 0,
+  $webSleep: function(wakeUp) {
+    Module['web'].wait(webWaitMs, wakeUp);
+  },
+  $webSleep__deps: ['$webWaitMs'],
+  web_wait__deps: ['$Asyncify', '$webSleep', '$webWaitMs'],
   web_wait: function(ms) {
-    return Asyncify.handleSleep(function(wakeUp) {
-      Module['web'].wait(ms, wakeUp);
-    });
+    webWaitMs = ms;
+    return Asyncify.handleSleep(webSleep);
   },
   web_audio_open: function() {
     return Module['web'] && Module['web'].audio ? 1 : 0;
   },
   web_audio_heard: function() {
-    return Module['web'].heard();
+    return Module['web'].heard() | 0;
   },
   web_audio_cushion: function() {
     return Module['web'].cushion();

@@ -6,11 +6,10 @@
 (function () {
   const RATE = 44000;
   const RETRACE_MS = 1000 * 800 * 449 / 25175000;
-  // Frames queued ahead of the listener: at least 250 ms (150 ran dry in the
-  // first seconds, while the browser still compiles the show), and half as much
+  // Frames queued ahead of the listener: at least 150 ms, and half as much
   // again as the longest the show has run without returning to the page (a
   // long computation, such as the title's cloud field, must not starve it).
-  const CUSHION = RATE * 250 / 1000;
+  const CUSHION = RATE * 150 / 1000;
   const MAX_CUSHION = RATE / 2;
   const HIDDEN_CUSHION = RATE;         // a hidden tab's timers may wait a second
   const EFFECTS = {

@@ -13,8 +13,9 @@ extern "C" {
 void web_wait(double ms);
 // 1 when the page has an AudioWorklet taking the sound.
 int web_audio_open();
-// Stereo frames heard so far of those pushed since the music started.
-double web_audio_heard();
+// Stereo frames heard so far of those pushed since the music started
+// (whole frames: an integer crosses from the page without an allocation).
+int32_t web_audio_heard();
 // Frames to keep queued ahead of what is heard.
 int web_audio_cushion();
 void web_audio_push(const int16_t* stereo, int frames);
@@ -105,7 +106,7 @@ void WebBackend::present(const uint8_t* screen, const uint8_t* dac) {
 // --- sound ---
 
 uint64_t WebBackend::heard_sample() const {
-    const double heard = web_audio_heard();
+    const int32_t heard = web_audio_heard();
     return heard > 0 ? std::min(static_cast<uint64_t>(heard), queued_) : 0;
 }
 

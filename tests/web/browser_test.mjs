@@ -76,6 +76,9 @@ try {
 
   // Once loaded the page needs no network.
   await page.setOfflineMode(true);
+  // A viewer clicks a moment after the button appears; timing the whole show,
+  // so does this test (just after loading, V8 is still collecting the load's garbage).
+  if (whole) await new Promise((r) => setTimeout(r, 2000));
   const metricsBefore = await page.metrics();
   const rendererBefore = processSeconds('renderer'), gpuBefore = processSeconds('gpu-process');
   const startWall = Date.now();
@@ -86,43 +89,48 @@ try {
   const sample = () => page.evaluate(() => [performance.now(), window.selvaLumen.retrace]);
   await page.waitForFunction(() => window.selvaLumen.retrace >= 70, { timeout: 20000 });
   const [t0, r0] = await sample();
-  const shot = await page.screenshot({ encoding: 'base64' });
-  const diff = await page.evaluate((want) => {
-    const got = window.selvaLumen.picture();
-    let wrong = 0;
-    for (let i = 0; i < got.length; ++i) if (got[i] !== want[i]) ++wrong;
-    return { wrong, retrace: window.selvaLumen.retrace, painter: window.selvaLumen.painter };
-  }, posterPixels);
-  check(diff.wrong === 0 && diff.retrace < 830,
-    `the frame at retrace ${diff.retrace} is the title picture as the native build draws it (${diff.wrong} bytes differ)`);
-  // And so is the page as it looks: the middle of every screen pixel whose
-  // neighbours share its colour (the view fills the window here; the corner
-  // button, shown while the pointer moves, is left out).
-  const seen = await page.evaluate(async (png, want) => {
-    const img = new Image();
-    img.src = 'data:image/png;base64,' + png;
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.width; c.height = img.height;
-    const x = c.getContext('2d');
-    x.drawImage(img, 0, 0);
-    const got = x.getImageData(0, 0, c.width, c.height).data;
-    const colour = (px, py) => { const i = 4 * (py * 320 + px); return (want[i] << 16) | (want[i + 1] << 8) | want[i + 2]; };
-    let checked = 0, wrong = 0;
-    for (let py = 1; py < 199; ++py) for (let px = 1; px < 319; ++px) {
-      if (px > 300 && py > 180) continue;
-      const c0 = colour(px, py);
-      let uniform = true;
-      for (let dy = -1; dy <= 1; ++dy) for (let dx = -1; dx <= 1; ++dx) if (colour(px + dx, py + dy) !== c0) uniform = false;
-      if (!uniform) continue;
-      const o = 4 * (Math.floor((py + 0.5) * c.height / 200) * c.width + Math.floor((px + 0.5) * c.width / 320));
-      ++checked;
-      if (Math.abs(got[o] - (c0 >> 16)) > 2 || Math.abs(got[o + 1] - ((c0 >> 8) & 255)) > 2 || Math.abs(got[o + 2] - (c0 & 255)) > 2) ++wrong;
-    }
-    return { checked, wrong };
-  }, shot, posterPixels);
-  check(seen.checked > 1000 && seen.wrong === 0,
-    `the page shows it, drawn by the ${diff.painter === 'worker' ? 'worker on the canvas handed to it' : 'page itself'} (${seen.wrong} of ${seen.checked} pixels differ)`);
+  // (Not while timing the whole show: a screenshot and these comparisons hold
+  // the page's thread up for a moment.)
+  if (!whole) await checkTitlePicture();
+  async function checkTitlePicture() {
+    const shot = await page.screenshot({ encoding: 'base64' });
+    const diff = await page.evaluate((want) => {
+      const got = window.selvaLumen.picture();
+      let wrong = 0;
+      for (let i = 0; i < got.length; ++i) if (got[i] !== want[i]) ++wrong;
+      return { wrong, retrace: window.selvaLumen.retrace, painter: window.selvaLumen.painter };
+    }, posterPixels);
+    check(diff.wrong === 0 && diff.retrace < 830,
+      `the frame at retrace ${diff.retrace} is the title picture as the native build draws it (${diff.wrong} bytes differ)`);
+    // And so is the page as it looks: the middle of every screen pixel whose
+    // neighbours share its colour (the view fills the window here; the corner
+    // button, shown while the pointer moves, is left out).
+    const seen = await page.evaluate(async (png, want) => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + png;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width; c.height = img.height;
+      const x = c.getContext('2d');
+      x.drawImage(img, 0, 0);
+      const got = x.getImageData(0, 0, c.width, c.height).data;
+      const colour = (px, py) => { const i = 4 * (py * 320 + px); return (want[i] << 16) | (want[i + 1] << 8) | want[i + 2]; };
+      let checked = 0, wrong = 0;
+      for (let py = 1; py < 199; ++py) for (let px = 1; px < 319; ++px) {
+        if (px > 300 && py > 180) continue;
+        const c0 = colour(px, py);
+        let uniform = true;
+        for (let dy = -1; dy <= 1; ++dy) for (let dx = -1; dx <= 1; ++dx) if (colour(px + dx, py + dy) !== c0) uniform = false;
+        if (!uniform) continue;
+        const o = 4 * (Math.floor((py + 0.5) * c.height / 200) * c.width + Math.floor((px + 0.5) * c.width / 320));
+        ++checked;
+        if (Math.abs(got[o] - (c0 >> 16)) > 2 || Math.abs(got[o + 1] - ((c0 >> 8) & 255)) > 2 || Math.abs(got[o + 2] - (c0 & 255)) > 2) ++wrong;
+      }
+      return { checked, wrong };
+    }, shot, posterPixels);
+    check(seen.checked > 1000 && seen.wrong === 0,
+      `the page shows it, drawn by the ${diff.painter === 'worker' ? 'worker on the canvas handed to it' : 'page itself'} (${seen.wrong} of ${seen.checked} pixels differ)`);
+  }
   await new Promise((r) => setTimeout(r, 10000));
   const [t1, r1] = await sample();
   const rate = (r1 - r0) / ((t1 - t0) / 1000);
