@@ -83,6 +83,8 @@ try {
   const rendererBefore = processSeconds('renderer'), gpuBefore = processSeconds('gpu-process');
   const startWall = Date.now();
   await page.click('#start');
+  // (Timing the whole show, nothing of the test runs in the page while the show starts.)
+  if (whole) await new Promise((r) => setTimeout(r, 2000));
   await page.waitForFunction(() => window.selvaLumen.effect === 'title', { timeout: 20000 });
 
   // The retrace count against the page's clock over 10 s.
