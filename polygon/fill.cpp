@@ -145,15 +145,18 @@ inline void draw_texels_in_lanes(uint8_t* row, int32_t left, int32_t right, int3
     const v128_t texels_none = wasm_i64x2_const(0, 0);
     draw_texels_in_eights(row, left, right, u, v, s, texture, [&](uint8_t* out) {
         const v128_t index = wasm_v128_or(wasm_v128_and(lane_v, high_byte), wasm_u16x8_shr(lane_u, 8));
+        // Widened to 32-bit lanes by the extend instructions (a shuffle
+        // would load its mask on every step).
+        const v128_t low = wasm_u32x4_extend_low_u16x8(index), high = wasm_u32x4_extend_high_u16x8(index);
         // The eight texels go into one register and out in one store.
-        v128_t texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 0), texels_none, 0);
-        texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 1), texels, 1);
-        texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 2), texels, 2);
-        texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 3), texels, 3);
-        texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 4), texels, 4);
-        texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 5), texels, 5);
-        texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 6), texels, 6);
-        texels = wasm_v128_load8_lane(texture + wasm_u16x8_extract_lane(index, 7), texels, 7);
+        v128_t texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(low, 0), texels_none, 0);
+        texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(low, 1), texels, 1);
+        texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(low, 2), texels, 2);
+        texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(low, 3), texels, 3);
+        texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(high, 0), texels, 4);
+        texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(high, 1), texels, 5);
+        texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(high, 2), texels, 6);
+        texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(high, 3), texels, 7);
         wasm_v128_store64_lane(out, texels, 0);
         lane_u = wasm_i16x8_add(lane_u, s.u_eight);
         lane_v = wasm_i16x8_add(lane_v, s.v_eight);
