@@ -199,9 +199,9 @@ void shade_row_simd128(const uint8_t* picture, int r, const int16_t* at, uint8_t
                                                window_end))) {
             shade_cells(row_base, at, out, c, c + 15);
         } else {
-            // Byte lanes 0..15 of an index: its low bytes (all below 32).
-            const v128_t bytes = wasm_i8x16_shuffle(index_low, index_high, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22,
-                                                    24, 26, 28, 30);
+            // Byte lanes 0..15 of an index: all below 32, so narrowing keeps
+            // them as they are (one instruction; a shuffle loads its mask).
+            const v128_t bytes = wasm_u8x16_narrow_i16x8(index_low, index_high);
             const uint8_t* window = row_base + lowest;
             // A swizzle index of 16 or more gives 0: each half fills the
             // lanes the other leaves empty.
