@@ -12,6 +12,7 @@
   const CUSHION = RATE * 150 / 1000;
   const MAX_CUSHION = RATE / 2;
   const HIDDEN_CUSHION = RATE;         // a hidden tab's timers may wait a second
+  const TICK_SAMPLES = 2 * 4096;       // the longest tick the show renders (MUSIC_MAX_TICK_FRAMES), stereo
   const EFFECTS = {
     run_title_sequence: 'title', run_insect_effect: 'insect', run_cloud_flight: 'clouds',
     run_water_effect: 'water', run_bobs_effect: 'bobs', run_texture_dissolve: 'dissolve',
@@ -224,7 +225,7 @@
       push(samples) {
         const frames = samples.length >> 1;
         let buffer = soundBuffers.pop();
-        if (!buffer || buffer.length < samples.length) buffer = new Int16Array(Math.max(samples.length, 2 * 4096));
+        if (!buffer || buffer.length < samples.length) buffer = new Int16Array(Math.max(samples.length, TICK_SAMPLES));
         buffer.set(samples);
         pushed += frames;
         soundNode.port.postMessage({ samples: buffer, frames }, [buffer.buffer]);
