@@ -3,15 +3,15 @@
 #include "app/options.h"
 #include "app/segment.h"
 
-#ifndef DEMO_VERSION
-#define DEMO_VERSION "unknown"
+#ifndef SELVA_LUMEN_VERSION
+#define SELVA_LUMEN_VERSION "unknown"
 #endif
-#ifndef DEMO_PROGRAM_NAME
-#define DEMO_PROGRAM_NAME "selva-lumen"
+#ifndef SELVA_LUMEN_PROGRAM_NAME
+#define SELVA_LUMEN_PROGRAM_NAME "selva-lumen"
 #endif
 
 std::string program_help() {
-    return "Usage: " DEMO_PROGRAM_NAME " [options]\n" + options_help() +
+    return "Usage: " SELVA_LUMEN_PROGRAM_NAME " [options]\n" + options_help() +
            "\n"
            "Keys in the window:\n"
            "  Escape                 skip the running segment (the music moves on with it)\n"
@@ -23,9 +23,9 @@ std::string program_help() {
            segment_names() +
            "\n"
            "\n"
-           "With no display, name a recording: " DEMO_PROGRAM_NAME " --record show.mkv (or show.wav).\n";
+           "With no display, name a recording: " SELVA_LUMEN_PROGRAM_NAME " --record show.mkv (or show.wav).\n";
 }
 
-std::string program_version() { return std::string(DEMO_PROGRAM_NAME " ") + DEMO_VERSION + "\n"; }
+std::string program_version() { return std::string(SELVA_LUMEN_PROGRAM_NAME " ") + SELVA_LUMEN_VERSION + "\n"; }
 
-std::string program_name() { return DEMO_PROGRAM_NAME; }
+std::string program_name() { return SELVA_LUMEN_PROGRAM_NAME; }

@@ -3,6 +3,6 @@
 #pragma once
 
 #if defined(__GNUC__) && defined(__x86_64__)
-#define DEMO_AVX2_BUILDS 1
+#define SELVA_LUMEN_AVX2_BUILDS 1
 inline bool processor_has_avx2() { return __builtin_cpu_supports("avx2"); }
 #endif

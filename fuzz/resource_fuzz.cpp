@@ -34,7 +34,7 @@ struct Fixture {
         demo.render_buffer = host.allocate_block(RENDER_BUFFER_BYTES).address;
         demo.work_arena = host.allocate_block(WORK_ARENA_BYTES).address;
         generate_cloud_field(demo);
-        std::ifstream in(DEMO_BUILD_DIR "/tout.bin", std::ios::binary);
+        std::ifstream in(SELVA_LUMEN_BUILD_DIR "/tout.bin", std::ios::binary);
         built.assign(std::istreambuf_iterator<char>(in), {});
         if (built.size() < RESOURCE_IMAGE_MIN_SIZE) std::abort();  // the harness needs the built data
     }

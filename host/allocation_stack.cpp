@@ -7,7 +7,7 @@
 
 #include "host/sanitizer.h"
 
-#if DEMO_ASAN
+#if SELVA_LUMEN_ASAN
 #include <sanitizer/asan_interface.h>
 #define POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))

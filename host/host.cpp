@@ -13,11 +13,11 @@
 #include "host/png.h"
 #include "host/stop_signal.h"
 
-#ifndef DEMO_DATA_DIR
-#define DEMO_DATA_DIR ""
+#ifndef SELVA_LUMEN_DATA_DIR
+#define SELVA_LUMEN_DATA_DIR ""
 #endif
-#ifndef DEMO_DATA_FOLDER
-#define DEMO_DATA_FOLDER "selva-lumen"
+#ifndef SELVA_LUMEN_DATA_FOLDER
+#define SELVA_LUMEN_DATA_FOLDER "selva-lumen"
 #endif
 
 namespace fs = std::filesystem;
@@ -129,9 +129,9 @@ std::string Host::find_file(const std::string& name, std::string& cause) const {
     if (!options_.exe_dir.empty()) {
         dirs.push_back(options_.exe_dir);
         // An installed tree moved as a whole: bin/selva-lumen beside share/selva-lumen.
-        dirs.push_back((fs::path(options_.exe_dir) / ".." / "share" / DEMO_DATA_FOLDER).string());
+        dirs.push_back((fs::path(options_.exe_dir) / ".." / "share" / SELVA_LUMEN_DATA_FOLDER).string());
     }
-    if (DEMO_DATA_DIR[0]) dirs.push_back(DEMO_DATA_DIR);
+    if (SELVA_LUMEN_DATA_DIR[0]) dirs.push_back(SELVA_LUMEN_DATA_DIR);
     std::string searched;
     std::vector<std::string> folders;
     for (const std::string& dir : dirs) {

@@ -133,7 +133,7 @@ namespace {
     }
 }
 
-#ifdef DEMO_AVX2_BUILDS
+#ifdef SELVA_LUMEN_AVX2_BUILDS
 __attribute__((target("avx2"))) void transform_avx2(PolygonState& polygon, const MeshObject& object) {
     transform(polygon, object);
 }
@@ -142,7 +142,7 @@ __attribute__((target("avx2"))) void transform_avx2(PolygonState& polygon, const
 }  // namespace
 
 void transform_object(PolygonState& polygon, const MeshObject& object) {
-#ifdef DEMO_AVX2_BUILDS
+#ifdef SELVA_LUMEN_AVX2_BUILDS
     if (processor_has_avx2()) {
         transform_avx2(polygon, object);
         return;

@@ -1,11 +1,11 @@
 # Sourced by play and test: makes sure the Debian packages are there.
 # As root it installs what is missing; otherwise it prints the install line.
-DEMO_PACKAGES="g++ cmake ninja-build pkg-config libsdl2-dev libxmp-dev libgtest-dev libbenchmark-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-urw-base35 xvfb xauth"
+SELVA_LUMEN_PACKAGES="g++ cmake ninja-build pkg-config libsdl2-dev libxmp-dev libgtest-dev libbenchmark-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-urw-base35 xvfb xauth"
 # What scripts/package and scripts/check-package use (asked for by them and by scripts/test).
-DEMO_PACKAGING_PACKAGES="dpkg-dev lintian appstream desktop-file-utils"
-DEMO_OPTIONAL_PACKAGES="ffmpeg openmpt123 xmp sox imagemagick desktop-file-utils clang libclang-rt-14-dev"
+SELVA_LUMEN_PACKAGING_PACKAGES="dpkg-dev lintian appstream desktop-file-utils"
+SELVA_LUMEN_OPTIONAL_PACKAGES="ffmpeg openmpt123 xmp sox imagemagick desktop-file-utils clang libclang-rt-14-dev"
 
-demo_missing_packages() {
+selva_lumen_missing_packages() {
     local missing=""
     for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -13,12 +13,12 @@ demo_missing_packages() {
     echo "$missing"
 }
 
-# demo_install_packages [MORE PACKAGES]: the build's packages and the optional ones, and MORE.
-demo_install_packages() {
+# selva_lumen_install_packages [MORE PACKAGES]: the build's packages and the optional ones, and MORE.
+selva_lumen_install_packages() {
     local missing
-    missing=$(demo_missing_packages $DEMO_PACKAGES "$@")
+    missing=$(selva_lumen_missing_packages $SELVA_LUMEN_PACKAGES "$@")
     local optional
-    optional=$(demo_missing_packages $DEMO_OPTIONAL_PACKAGES)
+    optional=$(selva_lumen_missing_packages $SELVA_LUMEN_OPTIONAL_PACKAGES)
     if [ -z "$missing$optional" ]; then return 0; fi
     if [ "$(id -u)" = 0 ]; then
         export DEBIAN_FRONTEND=noninteractive

@@ -19,7 +19,7 @@
 inline HostOptions test_options() {
     HostOptions o;
     o.fast = true;
-    o.data_dir = DEMO_BUILD_DIR;
+    o.data_dir = SELVA_LUMEN_BUILD_DIR;
     return o;
 }
 

@@ -5,7 +5,7 @@
 
 #include "core/processor.h"
 
-#ifdef DEMO_AVX2_BUILDS
+#ifdef SELVA_LUMEN_AVX2_BUILDS
 #include <immintrin.h>
 #elif defined(__wasm_simd128__)
 #include <wasm_simd128.h>
@@ -96,7 +96,7 @@ void ripple_rows_in_vectors(const int16_t* s, int16_t* t, const uint8_t* picture
     shade_row_in_vectors(picture, FIELD_HEIGHT - 2, positions[(FIELD_HEIGHT - 2) & 1], screen);
 }
 
-#ifdef DEMO_AVX2_BUILDS
+#ifdef SELVA_LUMEN_AVX2_BUILDS
 // One row's cells sixteen at a time: their samples nearly always lie within
 // 32 bytes of the picture row (the surface is seldom steep), so two loads and
 // two byte shuffles fetch all sixteen; a steeper group goes cell by cell.
@@ -251,7 +251,7 @@ void step_row_simd128(const int16_t* s, int16_t* t, int r, int16_t* at) {
 // (vectorised), then the picture bytes gathered and shaded (sixteen at a time
 // with AVX2 or wasm SIMD). The result is that of the cell-by-cell pass.
 void ripple_half_step(const HeightField& source, HeightField& target, const uint8_t* picture, uint8_t* screen) {
-#ifdef DEMO_AVX2_BUILDS
+#ifdef SELVA_LUMEN_AVX2_BUILDS
     if (processor_has_avx2()) {
         ripple_rows_in_vectors<step_row_avx2, shade_row_avx2>(source.cells.data(), target.cells.data(), picture,
                                                               screen);

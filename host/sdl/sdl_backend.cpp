@@ -5,7 +5,7 @@
 
 #include "host/sanitizer.h"
 
-#if DEMO_ASAN
+#if SELVA_LUMEN_ASAN
 // The graphics stack unloads its drivers (the software GL's among them) when
 // the window closes; LeakSanitizer then sees what they still held at exit as
 // leaks in unnamed modules, which no suppression can match. Sanitizer builds

@@ -78,7 +78,7 @@ namespace {
 
 // Byte-wise: each channel mixed alone, in 16 bits (255 × 256 + 128 fits),
 // so that the loop vectorises with plain SSE2 already.
-#ifdef DEMO_AVX2_BUILDS
+#ifdef SELVA_LUMEN_AVX2_BUILDS
 __attribute__((target_clones("avx2", "default")))
 #endif
 void blend_rows(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out, size_t bytes) {

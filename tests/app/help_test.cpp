@@ -14,7 +14,7 @@
 namespace {
 
 std::string manual() {
-    std::string man = read_text(std::string(DEMO_BUILD_DIR) + "/selva-lumen.6");
+    std::string man = read_text(std::string(SELVA_LUMEN_BUILD_DIR) + "/selva-lumen.6");
     // The roff source writes a hyphen with a backslash before it.
     for (size_t at = man.find("\\-"); at != std::string::npos; at = man.find("\\-", at)) man.erase(at, 1);
     return man;
@@ -54,13 +54,13 @@ std::vector<std::string> help_options(const std::string& help) {
 
 TEST(Help, TheManualAndTheReadmeListTheOptionsAsHelpDoes) {
     std::string help;
-    ASSERT_TRUE(run_program({DEMO_EXECUTABLE, "--help"}, &help));
+    ASSERT_TRUE(run_program({SELVA_LUMEN_EXECUTABLE, "--help"}, &help));
     EXPECT_EQ(help, program_help());
     const std::vector<std::string> options = help_options(options_help());
     EXPECT_EQ(options.size(), option_table().size());
     EXPECT_EQ(manual_options(manual()), options);
     // The README shows the same lines in a code block.
-    const std::string readme = read_text(std::string(DEMO_SOURCE_DIR) + "/README.md");
+    const std::string readme = read_text(std::string(SELVA_LUMEN_SOURCE_DIR) + "/README.md");
     std::istringstream lines(options_help());
     for (std::string line; std::getline(lines, line);)
         EXPECT_NE(readme.find("\n  " + line + "\n"), std::string::npos) << line << " is not in the README";
@@ -94,7 +94,7 @@ TEST(Help, AnswersEachRequestWithItsExitCode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
         const std::string dir = temp_dir("help");
-        std::vector<std::string> argv = {"sh", "-c", "\"$0\" \"$@\" 2>&1; echo \"exit $?\"", DEMO_EXECUTABLE};
+        std::vector<std::string> argv = {"sh", "-c", "\"$0\" \"$@\" 2>&1; echo \"exit $?\"", SELVA_LUMEN_EXECUTABLE};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         std::string out;
         run_program(argv, &out);

@@ -17,7 +17,7 @@ TEST(Install, PutsTheProgramItsDataIconDesktopEntryAndManualUnderThePrefix) {
     // A space in the prefix: the desktop entry must quote the program's path.
     const std::string prefix = temp_dir("install") + "/a prefix";
     std::string out;
-    ASSERT_TRUE(run_program({"cmake", "--install", DEMO_BUILD_DIR, "--prefix", prefix}, &out)) << out;
+    ASSERT_TRUE(run_program({"cmake", "--install", SELVA_LUMEN_BUILD_DIR, "--prefix", prefix}, &out)) << out;
 
     for (const char* file : {"bin/selva-lumen", "share/selva-lumen/tout.bin", "share/selva-lumen/jungle.mod",
                              "share/applications/selva-lumen.desktop", "share/man/man6/selva-lumen.6.gz",

@@ -3,7 +3,7 @@
 // with code 0, the block stack balanced (only the module's block and the
 // PictureBuffer held at exit), and every effect making the seeks of its end.
 //
-// The suite runs DEMO_KEY_SCHEDULES schedules (default 20, CI's sample);
+// The suite runs SELVA_LUMEN_KEY_SCHEDULES schedules (default 20, CI's sample);
 // scripts/key-schedules runs 1,000 of them in parallel shards.
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ constexpr uint64_t SHOW_RETRACES = 24000;  // a little longer than the show with
 constexpr int BLOCKS_HELD_AT_EXIT = 2;     // the module's and the PictureBuffer
 
 int schedule_count() {
-    const char* n = std::getenv("DEMO_KEY_SCHEDULES");
+    const char* n = std::getenv("SELVA_LUMEN_KEY_SCHEDULES");
     return n && *n ? std::atoi(n) : 20;
 }
 

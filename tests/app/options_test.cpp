@@ -34,7 +34,7 @@ Run run_in(const std::string& dir, const std::vector<std::string>& args, const s
     cmd += " && env ";
     cmd += env;
     cmd += ' ';
-    cmd += quoted(DEMO_EXECUTABLE);
+    cmd += quoted(SELVA_LUMEN_EXECUTABLE);
     for (const std::string& a : args) {
         cmd += ' ';
         cmd += quoted(a);

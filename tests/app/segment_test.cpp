@@ -160,8 +160,8 @@ TEST(SegmentProgram, RecordsFramesAndTracesOneSegment) {
     const std::string dir = temp_dir("segment-program");
     const std::string video = dir + "/clouds.mkv";
     std::string console;
-    ASSERT_TRUE(run_program({DEMO_EXECUTABLE, "--segment", "clouds", "--record", video, "--record-size", "640x400",
-                             "--frames", dir + "/frames:1-3", "--trace", dir + "/trace.txt", "--data", DEMO_BUILD_DIR},
+    ASSERT_TRUE(run_program({SELVA_LUMEN_EXECUTABLE, "--segment", "clouds", "--record", video, "--record-size", "640x400",
+                             "--frames", dir + "/frames:1-3", "--trace", dir + "/trace.txt", "--data", SELVA_LUMEN_BUILD_DIR},
                             &console))
         << console;
     const std::vector<TraceLine> trace = read_trace(dir + "/trace.txt");

@@ -22,7 +22,7 @@ TEST(Signals, EndTheRealTimeShowWith128AndTheSignal) {
         run_program({"sh", "-c",
                      std::string("SDL_AUDIODRIVER=dummy \"$0\" 2>&1 & pid=$!; sleep 1.5; kill -") + c.signal +
                          " $pid; wait $pid; echo \"exit $?\"",
-                     DEMO_EXECUTABLE},
+                     SELVA_LUMEN_EXECUTABLE},
                     &out);
         EXPECT_NE(out.find("exit " + std::to_string(c.code) + "\n"), std::string::npos) << out;
     }
@@ -31,7 +31,7 @@ TEST(Signals, EndTheRealTimeShowWith128AndTheSignal) {
 TEST(Signals, ProbingForASoundDeviceIsQuiet) {
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     std::string out;
-    run_program({"sh", "-c", "\"$0\" 2>&1 & pid=$!; sleep 1; kill -TERM $pid; wait $pid", DEMO_EXECUTABLE}, &out);
+    run_program({"sh", "-c", "\"$0\" 2>&1 & pid=$!; sleep 1; kill -TERM $pid; wait $pid", SELVA_LUMEN_EXECUTABLE}, &out);
     EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
     EXPECT_NE(out.find("Sound: "), std::string::npos) << out;
 }

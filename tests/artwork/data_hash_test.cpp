@@ -29,7 +29,7 @@ TEST(BuiltData, HasTheRecordedSums) {
     };
     for (const Case& c : {Case{"tout.bin", "78e2007c723b00a5b4c98cdc156cddf1"},
                           Case{"jungle.mod", "ad6b71e4931bbdb92f650abc834938a1"}})
-        EXPECT_EQ(md5_of(std::string(DEMO_BUILD_DIR) + "/" + c.file), c.md5)
+        EXPECT_EQ(md5_of(std::string(SELVA_LUMEN_BUILD_DIR) + "/" + c.file), c.md5)
             << c.file << " differs from the show's (fonts: " << find_font(title_art::BOLD_SERIF) << ")";
 }
 

@@ -104,7 +104,7 @@ TEST(ResourceImage, EveryEntryFitsItsRoomAndPicturesArePcx) {
 TEST(ResourceImage, PicturesOpenInAnImageTool) {
     if (std::system("command -v identify >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick not installed";
     const std::string dir = temp_dir("pcx");
-    const std::vector<uint8_t> image = read_bytes(std::string(DEMO_BUILD_DIR) + "/tout.bin");
+    const std::vector<uint8_t> image = read_bytes(std::string(SELVA_LUMEN_BUILD_DIR) + "/tout.bin");
     ASSERT_GE(image.size(), RESOURCE_IMAGE_MIN_SIZE);
     for (const ResourceEntry& p : PICTURE_ENTRIES) {
         const std::string path = dir + "/" + std::to_string(p.offset) + ".pcx";
@@ -155,7 +155,7 @@ const Damage DAMAGES[] = {
 };
 
 TEST(ResourceImage, TheBuiltImageIsSoundAndEveryDamageIsRefused) {
-    const std::vector<uint8_t> built = read_bytes(std::string(DEMO_BUILD_DIR) + "/tout.bin");
+    const std::vector<uint8_t> built = read_bytes(std::string(SELVA_LUMEN_BUILD_DIR) + "/tout.bin");
     ASSERT_TRUE(resource_image_is_sound(built.data(), static_cast<uint32_t>(built.size())));
     for (const Damage& d : DAMAGES) {
         std::vector<uint8_t> image = built;

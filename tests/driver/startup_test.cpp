@@ -24,9 +24,9 @@ std::string events(const std::vector<TraceLine>& trace) {
 
 std::string data_folder(const std::string& name, bool with_music, size_t resource_bytes) {
     const std::string dir = temp_dir(name + "-data");
-    if (with_music) fs::copy_file(std::string(DEMO_BUILD_DIR) + "/jungle.mod", dir + "/jungle.mod");
+    if (with_music) fs::copy_file(std::string(SELVA_LUMEN_BUILD_DIR) + "/jungle.mod", dir + "/jungle.mod");
     if (resource_bytes) {
-        std::vector<uint8_t> image = read_bytes(std::string(DEMO_BUILD_DIR) + "/tout.bin");
+        std::vector<uint8_t> image = read_bytes(std::string(SELVA_LUMEN_BUILD_DIR) + "/tout.bin");
         image.resize(resource_bytes);
         write_bytes(dir + "/tout.bin", image);
     }
@@ -37,8 +37,8 @@ TEST(StartUp, TakesItsBlocksInOrderAndReleasesThreeAtTheEnd) {
     const EffectEntry nothing[] = {{"nothing", [](Demo&) {}}};
     const TracedShow r = run_traced_show("startup-order", nothing);
     EXPECT_EQ(r.code, 0);
-    const std::string module = std::to_string(fs::file_size(std::string(DEMO_BUILD_DIR) + "/jungle.mod"));
-    const std::string resource = std::to_string(fs::file_size(std::string(DEMO_BUILD_DIR) + "/tout.bin"));
+    const std::string module = std::to_string(fs::file_size(std::string(SELVA_LUMEN_BUILD_DIR) + "/jungle.mod"));
+    const std::string resource = std::to_string(fs::file_size(std::string(SELVA_LUMEN_BUILD_DIR) + "/tout.bin"));
     EXPECT_EQ(events(r.trace),
               "alloc " + module + " ok\n"
               "alloc " + std::to_string(PICTURE_BUFFER_BYTES) + " ok\n"
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StartUp, ADamagedResourceImageOfTheRightSizeEndsWithItsMessage) {
     const std::string dir = data_folder("damaged", true, 0);
-    std::vector<uint8_t> image = read_bytes(std::string(DEMO_BUILD_DIR) + "/tout.bin");
+    std::vector<uint8_t> image = read_bytes(std::string(SELVA_LUMEN_BUILD_DIR) + "/tout.bin");
     image[SPRITE_IMAGE_OFFSETS[0]] = image[SPRITE_IMAGE_OFFSETS[0] + 1] = 0xFF;
     image[SPRITE_IMAGE_OFFSETS[0] + 2] = image[SPRITE_IMAGE_OFFSETS[0] + 3] = 0xFF;
     write_bytes(dir + "/tout.bin", image);

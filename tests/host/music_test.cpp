@@ -65,7 +65,7 @@ std::vector<uint8_t> make_module_with(int orders, const std::vector<Effect>& eff
 std::string write_music(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string dir = temp_dir(name);
     write_bytes(dir + "/jungle.mod", bytes);
-    std::filesystem::copy_file(std::string(DEMO_BUILD_DIR) + "/tout.bin", dir + "/tout.bin");
+    std::filesystem::copy_file(std::string(SELVA_LUMEN_BUILD_DIR) + "/tout.bin", dir + "/tout.bin");
     return dir;
 }
 
@@ -161,7 +161,7 @@ TEST(MusicPlayer, SeekIsHeldUntilTheNextRowStep) {
 // (found by the fuzzer; long pattern delays and loops) order 21 is in none,
 // and libxmp would answer the seek with order 0. The silent clock keeps it.
 TEST(MusicPlayer, ASeekLibxmpCannotMakeGoesOnOnTheSilentClock) {
-    std::ifstream file(std::string(DEMO_SOURCE_DIR) + "/fuzz/corpus/music/seek-past-sequences.mod", std::ios::binary);
+    std::ifstream file(std::string(SELVA_LUMEN_SOURCE_DIR) + "/fuzz/corpus/music/seek-past-sequences.mod", std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     Player p(bytes);
     ASSERT_TRUE(p.loaded);
@@ -385,7 +385,7 @@ TEST(MusicPlayer, UnmixedTicksKeepTheTickAndPositionSequence) {
     const Case cases[] = {
         {"delays and a seek", make_test_module(3, {{0, 2, 1, 2}, {1, 5, 3, 4}}), 3 * ORDER_TICKS, 40},
         {"song end", make_test_module(2), 2 * ORDER_TICKS + 50, -1},
-        {"the show's module", read_bytes(std::string(DEMO_BUILD_DIR) + "/jungle.mod"), 60000, 3000},
+        {"the show's module", read_bytes(std::string(SELVA_LUMEN_BUILD_DIR) + "/jungle.mod"), 60000, 3000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

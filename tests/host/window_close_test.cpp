@@ -73,15 +73,15 @@ void request_close(Display* d, Window w) {
     XFlush(d);
 }
 
-// scripts/window-close runs the Release program many times: DEMO_WINDOW_EXECUTABLE
-// names it and DEMO_WINDOW_CLOSES says how many random moments.
+// scripts/window-close runs the Release program many times: SELVA_LUMEN_WINDOW_EXECUTABLE
+// names it and SELVA_LUMEN_WINDOW_CLOSES says how many random moments.
 std::string executable() {
-    const char* e = std::getenv("DEMO_WINDOW_EXECUTABLE");
-    return e && *e ? e : DEMO_EXECUTABLE;
+    const char* e = std::getenv("SELVA_LUMEN_WINDOW_EXECUTABLE");
+    return e && *e ? e : SELVA_LUMEN_EXECUTABLE;
 }
 
 int random_closes() {
-    const char* n = std::getenv("DEMO_WINDOW_CLOSES");
+    const char* n = std::getenv("SELVA_LUMEN_WINDOW_CLOSES");
     return n && *n ? std::atoi(n) : 1;
 }
 
@@ -97,7 +97,7 @@ struct Closed {
 
 Closed close_after(std::chrono::milliseconds delay, const std::string& name) {
     const std::string out = temp_dir(name) + "/output.txt";
-    const std::string cmd = std::string("SDL_AUDIODRIVER=dummy exec ") + executable() + " --data " + DEMO_BUILD_DIR +
+    const std::string cmd = std::string("SDL_AUDIODRIVER=dummy exec ") + executable() + " --data " + SELVA_LUMEN_BUILD_DIR +
                             " > " + out + " 2>&1";
     const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
     pid_t pid = 0;
@@ -181,7 +181,7 @@ TEST(Window, IsNamedClassedAndHasTheIcon) {
     if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
     const std::string out = temp_dir("window-identity") + "/output.txt";
     const std::string cmd = std::string("SDL_AUDIODRIVER=dummy exec ") + executable() + " --segment title --data " +
-                            DEMO_BUILD_DIR + " > " + out + " 2>&1";
+                            SELVA_LUMEN_BUILD_DIR + " > " + out + " 2>&1";
     const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);

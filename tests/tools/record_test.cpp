@@ -269,7 +269,7 @@ TEST(Record, AnInterruptedRecordingIsFinishedUpToThereAndSaysSo) {
                      std::string("\"$0\" --record \"$1\" 2>&1 & pid=$!; ") +
                          "while [ -z \"$(ls -A \"$2\")\" ]; do sleep 0.05; done; sleep 0.3; kill -" + c.signal +
                          " $pid; wait $pid; echo \"exit $?\"",
-                     DEMO_EXECUTABLE, file, dir},
+                     SELVA_LUMEN_EXECUTABLE, file, dir},
                     &out);
         EXPECT_NE(out.find("exit " + std::to_string(c.code)), std::string::npos) << out;
         EXPECT_NE(out.find("Interrupted: the first "), std::string::npos) << out;

@@ -62,7 +62,7 @@ TEST(SeekProbe, MeasuresWhereEachCutFallsAndWhatRingsOverIt) {
     const std::string dir = temp_dir("seek-probe");
     const std::vector<uint8_t> module = ringing_module();
     write_bytes(dir + "/jungle.mod", module);
-    std::filesystem::copy_file(std::string(DEMO_BUILD_DIR) + "/tout.bin", dir + "/tout.bin");
+    std::filesystem::copy_file(std::string(SELVA_LUMEN_BUILD_DIR) + "/tout.bin", dir + "/tout.bin");
     HostOptions options = test_options();
     options.data_dir = dir;
     std::vector<SeekRecord> seeks;

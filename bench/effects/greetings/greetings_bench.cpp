@@ -18,7 +18,7 @@ namespace {
 void BM_greetings_frame(benchmark::State& state) {
     HostOptions o;
     o.fast = true;
-    o.data_dir = DEMO_BUILD_DIR;
+    o.data_dir = SELVA_LUMEN_BUILD_DIR;
     VirtualHost host(o);
     Demo demo(host);
     std::vector<uint8_t> picture(SCREEN_BYTES), render(SCREEN_BYTES), screen(SCREEN_BYTES), texture_block(131072);

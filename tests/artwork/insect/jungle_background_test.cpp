@@ -19,7 +19,7 @@ TEST(InsectArt, BackgroundFitsItsRoomInTheUpperHalfOfThePalette) {
     EXPECT_LE(encode_pcx(pixels, INSECT_PALETTE.data()).size(), INSECT_BACKGROUND.room);
 
     // The built resource image holds it at its offset.
-    const std::vector<uint8_t> image = read_bytes(std::string(DEMO_BUILD_DIR) + "/tout.bin");
+    const std::vector<uint8_t> image = read_bytes(std::string(SELVA_LUMEN_BUILD_DIR) + "/tout.bin");
     ASSERT_GE(image.size(), RESOURCE_IMAGE_MIN_SIZE);
     std::vector<uint8_t> decoded(SCREEN_BYTES);
     decode_picture(image.data() + INSECT_BACKGROUND.offset,

@@ -27,7 +27,7 @@ struct Playback {
 const Playback& playback() {
     static const Playback result = [] {
         Playback p;
-        const std::vector<uint8_t> mod = read_bytes(std::string(DEMO_BUILD_DIR) + "/jungle.mod");
+        const std::vector<uint8_t> mod = read_bytes(std::string(SELVA_LUMEN_BUILD_DIR) + "/jungle.mod");
         MusicPlayer player;
         if (!player.load(mod.data(), mod.size())) return p;
         player.start();

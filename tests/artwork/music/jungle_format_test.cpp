@@ -28,7 +28,7 @@ size_t be16(const std::vector<uint8_t>& b, size_t at) { return size_t(b[at]) << 
 class JungleFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        mod = read_bytes(std::string(DEMO_BUILD_DIR) + "/jungle.mod");
+        mod = read_bytes(std::string(SELVA_LUMEN_BUILD_DIR) + "/jungle.mod");
         ASSERT_GT(mod.size(), PATTERNS);
         for (size_t i = 0; i < 31; ++i) {
             const size_t h = SAMPLE_HEADERS + i * HEADER_BYTES;

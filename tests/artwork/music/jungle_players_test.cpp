@@ -33,7 +33,7 @@ double duration_seconds(const std::string& text, const std::regex& pattern) {
     return std::stod(m[1].str()) * 60.0 + std::stod(m[2].str());
 }
 
-const std::string MODULE = std::string(DEMO_BUILD_DIR) + "/jungle.mod";
+const std::string MODULE = std::string(SELVA_LUMEN_BUILD_DIR) + "/jungle.mod";
 // Orders 0-42 from the cue sheet's arithmetic: 2,051 rows of 92.6 ms and the
 // clouds' 97 row lengths (96 rows, one held twice) of 99.3 ms.
 constexpr double SONG_SECONDS = 199.5;

@@ -18,7 +18,7 @@ namespace {
 
 struct ShowProbe : SeekProbeHost {
     explicit ShowProbe(const HostOptions& options)
-        : SeekProbeHost(options, read_bytes(std::string(DEMO_BUILD_DIR) + "/jungle.mod")) {}
+        : SeekProbeHost(options, read_bytes(std::string(SELVA_LUMEN_BUILD_DIR) + "/jungle.mod")) {}
 };
 
 struct ProbedShow {

@@ -8,7 +8,7 @@
 #include "tests/support.h"
 
 TEST(TitlePictures, DecodeToWholeScreensOfTheirPalettesWithinTheirRooms) {
-    const std::vector<uint8_t> image = read_bytes(std::string(DEMO_BUILD_DIR) + "/tout.bin");
+    const std::vector<uint8_t> image = read_bytes(std::string(SELVA_LUMEN_BUILD_DIR) + "/tout.bin");
     struct Case {
         ResourceEntry entry;
         int colours;  // entries of the palette in use

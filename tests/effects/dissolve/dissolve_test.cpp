@@ -371,7 +371,7 @@ TEST(TextureDissolve, EscapeHeldRunsOneFrameOfEachPhase) {
 }
 
 TEST(TextureDissolve, EndsOnTheThirdPictureOfTheBuiltResources) {
-    DissolveRun r(read_bytes(std::string(DEMO_BUILD_DIR) + "/tout.bin"));
+    DissolveRun r(read_bytes(std::string(SELVA_LUMEN_BUILD_DIR) + "/tout.bin"));
     ASSERT_GE(r.image.size(), RESOURCE_IMAGE_MIN_SIZE);
     r.run();
     EXPECT_EQ(std::memcmp(r.demo.texture_buffer, texture_texels(r.demo, DISSOLVE_TEXTURE_3), TEXTURE_TEXELS), 0);

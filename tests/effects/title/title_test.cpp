@@ -104,7 +104,7 @@ std::vector<Event> matching(const std::vector<Event>& events, const std::string&
 }
 
 std::vector<uint8_t> decoded(const ResourceEntry& entry) {
-    const std::vector<uint8_t> image = read_bytes(std::string(DEMO_BUILD_DIR) + "/tout.bin");
+    const std::vector<uint8_t> image = read_bytes(std::string(SELVA_LUMEN_BUILD_DIR) + "/tout.bin");
     std::vector<uint8_t> pixels(SCREEN_BYTES);
     decode_picture(image.data() + entry.offset, image.data() + entry.offset + entry.room, pixels.data());
     return pixels;
