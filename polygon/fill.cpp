@@ -11,6 +11,7 @@
 #endif
 
 #include "core/fixed_point.h"
+#include "core/processor.h"
 #include "core/wrap.h"
 #include "polygon/fill_steps.h"
 #include "polygon/polygon.h"
@@ -48,7 +49,7 @@ constexpr uint32_t texel_index(int32_t u, int32_t v) {
 }
 
 // Columns 0 .. count − 1 of `out` from 8.8 texel position (u, v), one at a time.
-inline void draw_texels_one_by_one(uint8_t* out, int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv,
+[[gnu::always_inline]] inline void draw_texels_one_by_one(uint8_t* out, int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv,
                                    const uint8_t* texture) {
     // Only bits 8..15 of u and v are read, so both go in one accumulator:
     // u's low 16 bits at the top (wrapping with it), v's below, where at most
@@ -88,7 +89,7 @@ inline Gradients gradients(int32_t du, int32_t dv) {
 }
 
 // The eight texels of lanes u, v into out[0..7].
-inline void eight_texels(uint8_t* out, Lanes u, Lanes v, const uint8_t* texture) {
+[[gnu::always_inline]] inline void eight_texels(uint8_t* out, Lanes u, Lanes v, const uint8_t* texture) {
     const Lanes index = (v & 0xFF00) | (u >> 8);
 #if defined(__wasm_simd128__)
     // Widened to 32-bit lanes by the extend instructions (a shuffle would
@@ -114,7 +115,7 @@ inline void eight_texels(uint8_t* out, Lanes u, Lanes v, const uint8_t* texture)
 // time, so that the short spans most rows have take no data-dependent
 // branch. The up to seven written past the end are put back from a copy
 // taken before: the caller keeps end + 7 inside the row.
-inline void draw_span_in_eights(uint8_t* out, uint8_t* end, Lanes u, Lanes v, const Gradients& g,
+[[gnu::always_inline]] inline void draw_span_in_eights(uint8_t* out, uint8_t* end, Lanes u, Lanes v, const Gradients& g,
                                 const uint8_t* texture) {
     uint64_t kept;
     std::memcpy(&kept, end, sizeof kept);
@@ -129,7 +130,7 @@ inline void draw_span_in_eights(uint8_t* out, uint8_t* end, Lanes u, Lanes v, co
 
 // Columns left .. right of a row from 8.8 texel position (u, v); nothing
 // when right < left.
-inline void draw_span(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, const Gradients& g,
+[[gnu::always_inline]] inline void draw_span(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, const Gradients& g,
                       const uint8_t* texture) {
     if (right < left) return;
     if (right > SCREEN_WIDTH - 9) {
@@ -141,7 +142,7 @@ inline void draw_span(uint8_t* row, int32_t left, int32_t right, int32_t u, int3
 
 // The rows of a part on screen, spans within columns 0 .. 311 (so that eight
 // columns from a span's end stay in its row).
-inline void draw_rows_on_screen(uint8_t* row, int32_t rows, const Edges& e, const Edges& s, const Gradients& g,
+[[gnu::always_inline]] inline void draw_rows_on_screen(uint8_t* row, int32_t rows, const Edges& e, const Edges& s, const Gradients& g,
                                 const uint8_t* texture) {
     int32_t left_x = e.left_x, right_x = e.right_x;
 #if defined(__SSE2__)
@@ -173,7 +174,7 @@ inline void draw_rows_on_screen(uint8_t* row, int32_t rows, const Edges& e, cons
 
 // One row on screen; a single column (where the edges meet, at the top and
 // the bottom corner) without lanes.
-inline void draw_row_on_screen(uint8_t* row, const Edges& r, const Gradients& g, const uint8_t* texture) {
+[[gnu::always_inline]] inline void draw_row_on_screen(uint8_t* row, const Edges& r, const Gradients& g, const uint8_t* texture) {
     const int32_t left = pixel(r.left_x), right = pixel(r.right_x);
     const int32_t u = texel(r.left_u), v = texel(r.left_v);
     if (left == right) {
@@ -191,16 +192,16 @@ struct Gradients {
 };
 inline Gradients gradients(int32_t du, int32_t dv) { return {du, dv}; }
 
-inline void draw_span(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, const Gradients& g,
+[[gnu::always_inline]] inline void draw_span(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, const Gradients& g,
                       const uint8_t* texture) {
     if (right >= left) draw_texels_one_by_one(row + left, right - left + 1, u, v, g.du, g.dv, texture);
 }
 
-inline void draw_row_on_screen(uint8_t* row, const Edges& r, const Gradients& g, const uint8_t* texture) {
+[[gnu::always_inline]] inline void draw_row_on_screen(uint8_t* row, const Edges& r, const Gradients& g, const uint8_t* texture) {
     draw_span(row, pixel(r.left_x), pixel(r.right_x), texel(r.left_u), texel(r.left_v), g, texture);
 }
 
-inline void draw_rows_on_screen(uint8_t* row, int32_t rows, const Edges& e, const Edges& s, const Gradients& g,
+[[gnu::always_inline]] inline void draw_rows_on_screen(uint8_t* row, int32_t rows, const Edges& e, const Edges& s, const Gradients& g,
                                 const uint8_t* texture) {
     for (int32_t k = 0; k < rows; ++k, row += SCREEN_WIDTH) draw_row_on_screen(row, advanced(e, s, k), g, texture);
 }
@@ -210,7 +211,7 @@ inline void draw_rows_on_screen(uint8_t* row, int32_t rows, const Edges& e, cons
 // Rows first .. first + rows − 1 of a part that may reach off screen; the
 // edges step through the rows above the screen without drawing, and none is
 // drawn below it. Returns the edges after the part.
-inline Edges draw_rows_clipped(uint8_t* render, int32_t first, int32_t rows, const Edges& e, const Edges& s,
+[[gnu::always_inline]] inline Edges draw_rows_clipped(uint8_t* render, int32_t first, int32_t rows, const Edges& e, const Edges& s,
                                const Gradients& g, const uint8_t* texture) {
     const int32_t from = first < 0 ? 0 : first;
     const int32_t to = first + rows < SCREEN_HEIGHT ? first + rows : SCREEN_HEIGHT;
@@ -232,8 +233,10 @@ inline Edges draw_rows_clipped(uint8_t* render, int32_t first, int32_t rows, con
 
 // Corners sorted by y; OnScreen: every corner within rows 0 .. 199 and
 // columns 0 .. 311, so no span needs cutting.
+static_assert(SCREEN_HEIGHT <= EDGE_RECIPROCAL_HEIGHTS);
+
 template <bool OnScreen>
-void fill(const TriangleVertex& top, const TriangleVertex& middle, const TriangleVertex& bottom, int32_t d,
+[[gnu::always_inline]] inline void fill(const TriangleVertex& top, const TriangleVertex& middle, const TriangleVertex& bottom, int32_t d,
           uint8_t* render, const uint8_t* texture) {
     const int16_t dy1 = wrap::sub16(middle.y, top.y);
     const int16_t dy2 = wrap::sub16(bottom.y, top.y);
@@ -248,6 +251,10 @@ void fill(const TriangleVertex& top, const TriangleVertex& middle, const Triangl
     // With the middle corner on the left (S = −D > 0) the left edge turns
     // there and the right one is the long edge; otherwise the other way round.
     const bool middle_left = d < 0;
+    // On screen every height is below 200: no need to ask for the division.
+    const auto edge_step = [](int16_t from, int16_t to, int16_t height) {
+        return OnScreen ? edge_step_by_reciprocal(from, to, height) : ::edge_step(from, to, height);
+    };
     const int32_t long_x = edge_step(top.x, bottom.x, dy2);
     const int32_t upper_x = edge_step(top.x, middle.x, dy1);
     const int32_t lower_x = edge_step(middle.x, bottom.x, lower_height);
@@ -290,9 +297,10 @@ void fill(const TriangleVertex& top, const TriangleVertex& middle, const Triangl
     }
 }
 
-}  // namespace
-
-void fill_textured_triangle(const TriangleVertex* triangle, uint8_t* render_buffer, const uint8_t* texture) {
+// The fill's body, built twice: as it stands and for AVX2, whose
+// three-operand forms spare the register copies of the lanes.
+[[gnu::always_inline]] inline void fill_triangle(const TriangleVertex* triangle, uint8_t* render_buffer,
+                                                 const uint8_t* texture) {
     TriangleVertex a = triangle[0], b = triangle[1], c = triangle[2];
     if (!(a.y < b.y)) std::swap(a, b);
     if (!(a.y < c.y)) std::swap(a, c);
@@ -320,4 +328,23 @@ void fill_textured_triangle(const TriangleVertex* triangle, uint8_t* render_buff
         fill<true>(top, middle, bottom, d, render_buffer, texture);
     else
         fill<false>(top, middle, bottom, d, render_buffer, texture);
+}
+
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+__attribute__((target("avx2"))) void fill_triangle_avx2(const TriangleVertex* triangle, uint8_t* render_buffer,
+                                                        const uint8_t* texture) {
+    fill_triangle(triangle, render_buffer, texture);
+}
+#endif
+
+}  // namespace
+
+void fill_textured_triangle(const TriangleVertex* triangle, uint8_t* render_buffer, const uint8_t* texture) {
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+    if (processor_has_avx2()) {
+        fill_triangle_avx2(triangle, render_buffer, texture);
+        return;
+    }
+#endif
+    fill_triangle(triangle, render_buffer, texture);
 }
