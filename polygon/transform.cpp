@@ -20,15 +20,6 @@ namespace {
 constexpr int NORMAL_TO_TEXEL_SHIFT = 2 * VIEW_FRACTION_BITS - 7;
 constexpr int32_t TEXEL_CENTRE = 128;
 
-// a / d rounded toward zero for d > 0, as the division gives it: in doubles
-// both are exact and the quotient is rounded once; when it is not a whole
-// number it lies at least 1/d from one, more than the rounding can move it
-// (|a / d| · 2^-53 < 1/d), so truncating gives the integer quotient. Unlike
-// the integer division, it goes in vector lanes.
-constexpr int32_t exact_quotient(int32_t a, int32_t d) {
-    return static_cast<int32_t>(static_cast<double>(a) / static_cast<double>(d));
-}
-
 constexpr int32_t shifted_product(int32_t a, int32_t b) { return mul32(a, b) >> VIEW_FRACTION_BITS; }
 
 MatrixRow make_row(int32_t m0, int32_t m1, int32_t m2) { return {m0, m1, m2, mul32(m0, m1)}; }
@@ -97,8 +88,8 @@ namespace {
         const int32_t z = add32(row_product(m2, v) >> VIEW_FRACTION_BITS, cz);
         work.view_vertices[i] = {x >> VIEW_FRACTION_BITS, y >> VIEW_FRACTION_BITS, z};
         const int32_t d = std::max(z, NEAREST_DEPTH);
-        work.projected[i] = {static_cast<int16_t>(add32(exact_quotient(x, d), scx)),
-                             static_cast<int16_t>(add32(exact_quotient(y, d), scy)), z};
+        work.projected[i] = {static_cast<int16_t>(add32(wrap::div32_in_lanes(x, d), scx)),
+                             static_cast<int16_t>(add32(wrap::div32_in_lanes(y, d), scy)), z};
     }
 
     const uint32_t normal_count = *object.face_normals.count;
