@@ -49,8 +49,8 @@ constexpr uint32_t texel_index(int32_t u, int32_t v) {
 }
 
 // Columns 0 .. count − 1 of `out` from 8.8 texel position (u, v), one at a time.
-[[gnu::always_inline]] inline void draw_texels_one_by_one(uint8_t* out, int32_t count, int32_t u, int32_t v, int32_t du, int32_t dv,
-                                   const uint8_t* texture) {
+[[gnu::always_inline]] inline void draw_texels_one_by_one(uint8_t* out, int32_t count, int32_t u, int32_t v, int32_t du,
+                                                          int32_t dv, const uint8_t* texture) {
     // Only bits 8..15 of u and v are read, so both go in one accumulator:
     // u's low 16 bits at the top (wrapping with it), v's below, where at most
     // 320 steps of under 2^16 never carry into u.
@@ -116,7 +116,7 @@ inline Gradients gradients(int32_t du, int32_t dv) {
 // branch. The up to seven written past the end are put back from a copy
 // taken before: the caller keeps end + 7 inside the row.
 [[gnu::always_inline]] inline void draw_span_in_eights(uint8_t* out, uint8_t* end, Lanes u, Lanes v, const Gradients& g,
-                                const uint8_t* texture) {
+                                                       const uint8_t* texture) {
     uint64_t kept;
     std::memcpy(&kept, end, sizeof kept);
     do {
@@ -130,20 +130,31 @@ inline Gradients gradients(int32_t du, int32_t dv) {
 
 // Columns left .. right of a row from 8.8 texel position (u, v); nothing
 // when right < left.
-[[gnu::always_inline]] inline void draw_span(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, const Gradients& g,
-                      const uint8_t* texture) {
+[[gnu::always_inline]] inline void draw_span(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v,
+                                             const Gradients& g, const uint8_t* texture) {
     if (right < left) return;
-    if (right > SCREEN_WIDTH - 9) {
-        draw_texels_one_by_one(row + left, right - left + 1, u, v, g.du, g.dv, texture);
+    const Lanes u_lanes = splat16(u) + g.u_lanes, v_lanes = splat16(v) + g.v_lanes;
+    if (right <= SCREEN_WIDTH - 9) {
+        draw_span_in_eights(row + left, row + right + 1, u_lanes, v_lanes, g, texture);
         return;
     }
-    draw_span_in_eights(row + left, row + right + 1, splat16(u) + g.u_lanes, splat16(v) + g.v_lanes, g, texture);
+    // Near the row's end: eights up to the last eight columns, which take a
+    // step of their own ending at the span's end (no bytes past it to keep).
+    const int32_t count = right - left + 1;
+    if (count < 8) {
+        draw_texels_one_by_one(row + left, count, u, v, g.du, g.dv, texture);
+        return;
+    }
+    if (count > 8) draw_span_in_eights(row + left, row + right - 7, u_lanes, v_lanes, g, texture);
+    const int32_t last = count - 8;
+    eight_texels(row + right - 7, splat16(wrap::add32(u, wrap::mul32(last, g.du))) + g.u_lanes,
+                 splat16(wrap::add32(v, wrap::mul32(last, g.dv))) + g.v_lanes, texture);
 }
 
 // The rows of a part on screen, spans within columns 0 .. 311 (so that eight
 // columns from a span's end stay in its row).
-[[gnu::always_inline]] inline void draw_rows_on_screen(uint8_t* row, int32_t rows, const Edges& e, const Edges& s, const Gradients& g,
-                                const uint8_t* texture) {
+[[gnu::always_inline]] inline void draw_rows_on_screen(uint8_t* row, int32_t rows, const Edges& e, const Edges& s,
+                                                       const Gradients& g, const uint8_t* texture) {
     int32_t left_x = e.left_x, right_x = e.right_x;
 #if defined(__SSE2__)
     // The left edge's u and v step down together in one register, from which
@@ -174,7 +185,8 @@ inline Gradients gradients(int32_t du, int32_t dv) {
 
 // One row on screen; a single column (where the edges meet, at the top and
 // the bottom corner) without lanes.
-[[gnu::always_inline]] inline void draw_row_on_screen(uint8_t* row, const Edges& r, const Gradients& g, const uint8_t* texture) {
+[[gnu::always_inline]] inline void draw_row_on_screen(uint8_t* row, const Edges& r, const Gradients& g,
+                                                      const uint8_t* texture) {
     const int32_t left = pixel(r.left_x), right = pixel(r.right_x);
     const int32_t u = texel(r.left_u), v = texel(r.left_v);
     if (left == right) {
@@ -192,17 +204,18 @@ struct Gradients {
 };
 inline Gradients gradients(int32_t du, int32_t dv) { return {du, dv}; }
 
-[[gnu::always_inline]] inline void draw_span(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v, const Gradients& g,
-                      const uint8_t* texture) {
+[[gnu::always_inline]] inline void draw_span(uint8_t* row, int32_t left, int32_t right, int32_t u, int32_t v,
+                                             const Gradients& g, const uint8_t* texture) {
     if (right >= left) draw_texels_one_by_one(row + left, right - left + 1, u, v, g.du, g.dv, texture);
 }
 
-[[gnu::always_inline]] inline void draw_row_on_screen(uint8_t* row, const Edges& r, const Gradients& g, const uint8_t* texture) {
+[[gnu::always_inline]] inline void draw_row_on_screen(uint8_t* row, const Edges& r, const Gradients& g,
+                                                      const uint8_t* texture) {
     draw_span(row, pixel(r.left_x), pixel(r.right_x), texel(r.left_u), texel(r.left_v), g, texture);
 }
 
-[[gnu::always_inline]] inline void draw_rows_on_screen(uint8_t* row, int32_t rows, const Edges& e, const Edges& s, const Gradients& g,
-                                const uint8_t* texture) {
+[[gnu::always_inline]] inline void draw_rows_on_screen(uint8_t* row, int32_t rows, const Edges& e, const Edges& s,
+                                                       const Gradients& g, const uint8_t* texture) {
     for (int32_t k = 0; k < rows; ++k, row += SCREEN_WIDTH) draw_row_on_screen(row, advanced(e, s, k), g, texture);
 }
 
@@ -211,12 +224,12 @@ inline Gradients gradients(int32_t du, int32_t dv) { return {du, dv}; }
 // Rows first .. first + rows − 1 of a part that may reach off screen; the
 // edges step through the rows above the screen without drawing, and none is
 // drawn below it. Returns the edges after the part.
-[[gnu::always_inline]] inline Edges draw_rows_clipped(uint8_t* render, int32_t first, int32_t rows, const Edges& e, const Edges& s,
-                               const Gradients& g, const uint8_t* texture) {
+[[gnu::always_inline]] inline Edges draw_rows_clipped(uint8_t* render, int32_t first, int32_t rows, const Edges& e,
+                                                      const Edges& s, const Gradients& g, const uint8_t* texture) {
     const int32_t from = first < 0 ? 0 : first;
     const int32_t to = first + rows < SCREEN_HEIGHT ? first + rows : SCREEN_HEIGHT;
-    for (int32_t y = from; y < to; ++y) {
-        const Edges r = advanced(e, s, y - first);
+    Edges r = advanced(e, s, from - first);
+    for (int32_t y = from; y < to; ++y, r = advanced(r, s, 1)) {
         int32_t left = pixel(r.left_x), right = pixel(r.right_x);
         int32_t u = texel(r.left_u), v = texel(r.left_v);
         if (right < 0 || left > SCREEN_WIDTH - 1) continue;
@@ -236,8 +249,9 @@ inline Gradients gradients(int32_t du, int32_t dv) { return {du, dv}; }
 static_assert(SCREEN_HEIGHT <= EDGE_RECIPROCAL_HEIGHTS);
 
 template <bool OnScreen>
-[[gnu::always_inline]] inline void fill(const TriangleVertex& top, const TriangleVertex& middle, const TriangleVertex& bottom, int32_t d,
-          uint8_t* render, const uint8_t* texture) {
+[[gnu::always_inline]] inline void fill(const TriangleVertex& top, const TriangleVertex& middle,
+                                        const TriangleVertex& bottom, int32_t d, uint8_t* render,
+                                        const uint8_t* texture) {
     const int16_t dy1 = wrap::sub16(middle.y, top.y);
     const int16_t dy2 = wrap::sub16(bottom.y, top.y);
     const int16_t lower_height = wrap::sub16(bottom.y, middle.y);

@@ -120,7 +120,8 @@ namespace {
 // lanes have 32-bit multiplies.
 #ifdef SELVA_LUMEN_AVX2_BUILDS
 __attribute__((target("avx2"))) void transform_points_avx2(const BobRotation& m, DotObject object,
-                                                           const int32_t* products, int count, ObjectPoint* transformed) {
+                                                           const int32_t* products, int count,
+                                                           ObjectPoint* transformed) {
     transform_points(m, object, products, count, transformed);
 }
 __attribute__((target("avx2"))) void project_points_avx2(const ObjectPoint* transformed, int count,

@@ -126,7 +126,8 @@ bool shuffle_blocks(const ScalerProgram& program, std::span<const uint8_t> strip
 #elif defined(__wasm_simd128__)
     for (size_t b = 0; b < SCALER_BLOCKS; ++b) {
         const v128_t cells = wasm_v128_load(strip.data() + row + program.block_first[b]);
-        wasm_v128_store(out + SCALER_BLOCK * b, wasm_i8x16_swizzle(cells, wasm_v128_load(program.block_offsets[b].data())));
+        const v128_t offsets = wasm_v128_load(program.block_offsets[b].data());
+        wasm_v128_store(out + SCALER_BLOCK * b, wasm_i8x16_swizzle(cells, offsets));
     }
     return true;
 #else

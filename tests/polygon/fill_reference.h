@@ -43,7 +43,8 @@ inline void draw_part(uint8_t* render, const uint8_t* texture, const Edge& e, co
         const int32_t u = r.left_u >> (EDGE_FRACTION_BITS - TEXEL_FRACTION_BITS);
         const int32_t v = r.left_v >> (EDGE_FRACTION_BITS - TEXEL_FRACTION_BITS);
         for (int32_t x = std::max(left, 0); x <= std::min(right, int32_t{SCREEN_WIDTH - 1}); ++x) {
-            const int32_t ux = wrap::add32(u, wrap::mul32(x - left, du)), vx = wrap::add32(v, wrap::mul32(x - left, dv));
+            const int32_t ux = wrap::add32(u, wrap::mul32(x - left, du));
+            const int32_t vx = wrap::add32(v, wrap::mul32(x - left, dv));
             render[y * SCREEN_WIDTH + x] = texture[(vx & 0xFF00) | ((ux >> 8) & 0xFF)];
         }
     }

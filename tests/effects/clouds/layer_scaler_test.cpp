@@ -85,7 +85,8 @@ TEST(ScalerProgram, BlocksHoldEveryPixelsCellForEveryLayerAndNarrowerViewsGoRunB
     for (size_t i = 0; i < strip.size(); ++i) strip[i] = static_cast<uint8_t>(i * 7 + 3);
     // The show's layers (blocks) and views that step more than a cell a pixel (runs).
     std::vector<std::pair<int32_t, bool>> widths;
-    for (int layer = 0; layer < LAYER_COUNT; ++layer) widths.push_back({NEAREST_VIEW_WIDTH + layer * VIEW_WIDTH_PER_LAYER, true});
+    for (int layer = 0; layer < LAYER_COUNT; ++layer)
+        widths.push_back({NEAREST_VIEW_WIDTH + layer * VIEW_WIDTH_PER_LAYER, true});
     widths.push_back({160 * (2 << 16), false});
     for (const auto& [w, fit] : widths) {
         for (const int32_t x0 : {-70000, 0, 12345, 546127, 1856854}) {
