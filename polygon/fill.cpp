@@ -344,10 +344,20 @@ template <bool OnScreen>
         fill<false>(top, middle, bottom, d, render_buffer, texture);
 }
 
+// The triangles of a list in its order, in one call.
+[[gnu::always_inline]] inline void fill_sorted(const DrawList& list, uint8_t* render_buffer, const uint8_t* texture) {
+    for (uint32_t i = 0; i < list.count; ++i)
+        fill_triangle(list.triangles + 3 * size_t{list.entries[i].triangle}, render_buffer, texture);
+}
+
 #ifdef SELVA_LUMEN_AVX2_BUILDS
 __attribute__((target("avx2"))) void fill_triangle_avx2(const TriangleVertex* triangle, uint8_t* render_buffer,
                                                         const uint8_t* texture) {
     fill_triangle(triangle, render_buffer, texture);
+}
+__attribute__((target("avx2"))) void fill_sorted_avx2(const DrawList& list, uint8_t* render_buffer,
+                                                      const uint8_t* texture) {
+    fill_sorted(list, render_buffer, texture);
 }
 #endif
 
@@ -361,4 +371,14 @@ void fill_textured_triangle(const TriangleVertex* triangle, uint8_t* render_buff
     }
 #endif
     fill_triangle(triangle, render_buffer, texture);
+}
+
+void draw_sorted_triangles(const DrawList& list, uint8_t* render_buffer, const uint8_t* texture) {
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+    if (processor_has_avx2()) {
+        fill_sorted_avx2(list, render_buffer, texture);
+        return;
+    }
+#endif
+    fill_sorted(list, render_buffer, texture);
 }

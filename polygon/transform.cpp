@@ -218,8 +218,3 @@ void sort_draw_list(DrawList& list) {
     else
         radix_sort<4>(list, 0);
 }
-
-void draw_sorted_triangles(const DrawList& list, uint8_t* render_buffer, const uint8_t* texture) {
-    for (uint32_t i = 0; i < list.count; ++i)
-        fill_textured_triangle(list.triangles + 3 * size_t{list.entries[i].triangle}, render_buffer, texture);
-}
