@@ -350,35 +350,12 @@ template <bool OnScreen>
         fill_triangle(list.triangles + 3 * size_t{list.entries[i].triangle}, render_buffer, texture);
 }
 
-#ifdef SELVA_LUMEN_AVX2_BUILDS
-__attribute__((target("avx2"))) void fill_triangle_avx2(const TriangleVertex* triangle, uint8_t* render_buffer,
-                                                        const uint8_t* texture) {
-    fill_triangle(triangle, render_buffer, texture);
-}
-__attribute__((target("avx2"))) void fill_sorted_avx2(const DrawList& list, uint8_t* render_buffer,
-                                                      const uint8_t* texture) {
-    fill_sorted(list, render_buffer, texture);
-}
-#endif
-
 }  // namespace
 
 void fill_textured_triangle(const TriangleVertex* triangle, uint8_t* render_buffer, const uint8_t* texture) {
-#ifdef SELVA_LUMEN_AVX2_BUILDS
-    if (processor_has_avx2()) {
-        fill_triangle_avx2(triangle, render_buffer, texture);
-        return;
-    }
-#endif
-    fill_triangle(triangle, render_buffer, texture);
+    run_best_build([&]() __attribute__((always_inline)) { fill_triangle(triangle, render_buffer, texture); });
 }
 
 void draw_sorted_triangles(const DrawList& list, uint8_t* render_buffer, const uint8_t* texture) {
-#ifdef SELVA_LUMEN_AVX2_BUILDS
-    if (processor_has_avx2()) {
-        fill_sorted_avx2(list, render_buffer, texture);
-        return;
-    }
-#endif
-    fill_sorted(list, render_buffer, texture);
+    run_best_build([&]() __attribute__((always_inline)) { fill_sorted(list, render_buffer, texture); });
 }

@@ -134,22 +134,10 @@ namespace {
     }
 }
 
-#ifdef SELVA_LUMEN_AVX2_BUILDS
-__attribute__((target("avx2"))) void transform_avx2(PolygonState& polygon, const MeshObject& object) {
-    transform(polygon, object);
-}
-#endif
-
 }  // namespace
 
 void transform_object(PolygonState& polygon, const MeshObject& object) {
-#ifdef SELVA_LUMEN_AVX2_BUILDS
-    if (processor_has_avx2()) {
-        transform_avx2(polygon, object);
-        return;
-    }
-#endif
-    transform(polygon, object);
+    run_best_build([&]() __attribute__((always_inline)) { transform(polygon, object); });
 }
 
 void build_light_map(uint8_t* texture) {

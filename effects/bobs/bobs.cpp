@@ -116,41 +116,18 @@ namespace {
     list.count = stored;
 }
 
-// Both built twice: as they stand and for AVX2, where the compiler's vector
-// lanes have 32-bit multiplies.
-#ifdef SELVA_LUMEN_AVX2_BUILDS
-__attribute__((target("avx2"))) void transform_points_avx2(const BobRotation& m, DotObject object,
-                                                           const int32_t* products, int count,
-                                                           ObjectPoint* transformed) {
-    transform_points(m, object, products, count, transformed);
-}
-__attribute__((target("avx2"))) void project_points_avx2(const ObjectPoint* transformed, int count,
-                                                         ScreenPointList& list) {
-    project_points(transformed, count, list);
-}
-#endif
-
 }  // namespace
 
+// Both built twice: as they stand and for AVX2, where the compiler's vector
+// lanes have 32-bit multiplies.
 void transform_bob_points(const BobRotation& m, DotObject object, const int32_t* products, int count,
                           ObjectPoint* transformed) {
-#ifdef SELVA_LUMEN_AVX2_BUILDS
-    if (processor_has_avx2()) {
-        transform_points_avx2(m, object, products, count, transformed);
-        return;
-    }
-#endif
-    transform_points(m, object, products, count, transformed);
+    run_best_build(
+        [&]() __attribute__((always_inline)) { transform_points(m, object, products, count, transformed); });
 }
 
 void project_bob_points(const ObjectPoint* transformed, int count, ScreenPointList& list) {
-#ifdef SELVA_LUMEN_AVX2_BUILDS
-    if (processor_has_avx2()) {
-        project_points_avx2(transformed, count, list);
-        return;
-    }
-#endif
-    project_points(transformed, count, list);
+    run_best_build([&]() __attribute__((always_inline)) { project_points(transformed, count, list); });
 }
 
 void add_bob(BobBuffer& buffer, int32_t centre) {
