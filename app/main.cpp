@@ -8,6 +8,7 @@
 #include "app/sequence.h"
 #include "app/show_length.h"
 #include "host/host.h"
+#include "host/platform.h"
 #include "host/stop_signal.h"
 #include "tools/recorder.h"
 
@@ -27,9 +28,7 @@ bool frames_range_reached(const HostOptions& o, uint64_t last_retrace, bool ran)
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CommandLine line;
     std::string error;
     if (!parse_command_line(argc, argv, line, error)) {
@@ -80,4 +79,11 @@ int main(int argc, char** argv) {
         std::cerr << program_name() << ": " << e.what() << "\n";
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    begin_console();
+    return end_console(run(argc, argv), program_name().c_str());
 }
