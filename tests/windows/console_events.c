@@ -1,8 +1,8 @@
-// console_events DELAY_MS EVENT PROGRAM [ARGUMENT...]: runs PROGRAM as a
-// process of this console, as a Command Prompt would (its standard streams
-// ours), sends the console EVENT (c for Ctrl-C, break for Ctrl-Break) after
-// DELAY_MS and exits with PROGRAM's exit code. Built and run under wine by
-// tests/windows/wine-test.
+// console_events FILE EVENT PROGRAM [ARGUMENT...]: runs PROGRAM as a process
+// of this console, as a Command Prompt would (its standard streams ours),
+// sends the console EVENT (c for Ctrl-C, break for Ctrl-Break) once FILE
+// exists (something PROGRAM makes along the way) and exits with PROGRAM's
+// exit code. Built and run under wine by tests/windows/wine-test.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,10 +12,9 @@ static BOOL WINAPI let_pass(DWORD event) { return event == CTRL_C_EVENT || event
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        fprintf(stderr, "usage: console_events DELAY_MS c|break PROGRAM [ARGUMENT...]\n");
+        fprintf(stderr, "usage: console_events FILE c|break PROGRAM [ARGUMENT...]\n");
         return 2;
     }
-    const DWORD delay = (DWORD)strtoul(argv[1], NULL, 10);
     const DWORD event = strcmp(argv[2], "break") == 0 ? CTRL_BREAK_EVENT : CTRL_C_EVENT;
     char line[32768] = "";
     for (int i = 3; i < argc; ++i) {
@@ -47,7 +46,14 @@ int main(int argc, char** argv) {
         fprintf(stderr, "console_events: cannot start %s (error %lu)\n", argv[3], GetLastError());
         return 2;
     }
-    if (WaitForSingleObject(process.hProcess, delay) == WAIT_TIMEOUT) GenerateConsoleCtrlEvent(event, 0);
+    // Polled for a minute at most.
+    for (int i = 0; i < 6000; ++i) {
+        if (WaitForSingleObject(process.hProcess, 10) != WAIT_TIMEOUT) break;
+        if (GetFileAttributesA(argv[1]) != INVALID_FILE_ATTRIBUTES) {
+            GenerateConsoleCtrlEvent(event, 0);
+            break;
+        }
+    }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
