@@ -45,10 +45,8 @@
 #include <string>
 
 #include "core/audio.h"
+#include "core/screen.h"
 
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 200;
-constexpr int SCREEN_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
 constexpr int DAC_BYTES = 256 * 3;
 
 // 6-bit DAC intensity (0..63) to 8 bits, as the VGA's converter shows it.
