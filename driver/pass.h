@@ -1,6 +1,11 @@
-// The pass protocol every effect follows: wait for the retrace, present the
-// frame drawn in the previous pass, advance the animation, draw the next
-// frame, test the end.
+// The pass protocol: wait for the retrace, present the frame drawn in the
+// previous pass, advance the animation, draw the next frame, test the end.
+// The insect, the clouds and the water run it through run_passes; the others
+// keep the same steps in loops of their own, because they order them
+// otherwise: the bobs present and draw before the wait, the dissolve steps
+// its texture before it, the greetings' scroll and recession share one
+// pass (step_object_view) with different ends, and the title only waits for
+// its music cues (wait_for_music).
 #pragma once
 
 #include <cstdint>

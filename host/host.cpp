@@ -197,7 +197,7 @@ uint8_t* Host::load_file(const char* name, uint32_t* size) {
 
 uint32_t Host::wait_for_retrace() {
     backend_->wait_retrace();
-    backend_->present(screen_.data(), dac_);
+    backend_->present();
     backend_->poll_events();
     if (const int signal = stop_signal()) exit_program(128 + signal);
     if (!timer_installed_) {
@@ -213,7 +213,7 @@ uint32_t Host::wait_for_retrace() {
 void Host::idle() {
     const uint64_t before = retrace_count_;
     backend_->idle();
-    if (retrace_count_ != before) backend_->present(screen_.data(), dac_);
+    if (retrace_count_ != before) backend_->present();
     backend_->poll_events();
     if (const int signal = stop_signal()) exit_program(128 + signal);
 }
