@@ -52,6 +52,10 @@ bool error_is_terminal();
 // folder or on PATH; elsewhere on PATH), "" if there is none.
 std::string find_program(const std::string& name);
 
+// How a user of this system gets the program `name` that find_program did
+// not find ("apt-get install ffmpeg").
+std::string how_to_get(const std::string& name);
+
 // Runs a program with its arguments (no shell) and waits for it; its
 // standard output goes to `output` when given. True when it exits with 0.
 bool run_program(const std::vector<std::string>& argv, std::string* output = nullptr);

@@ -139,6 +139,8 @@ std::string find_program(const std::string& name) {
     return {};
 }
 
+std::string how_to_get(const std::string& name) { return "apt-get install " + name; }
+
 bool run_program(const std::vector<std::string>& argv, std::string* output) {
     if (argv.empty()) return false;
     int fds[2] = {-1, -1};

@@ -292,6 +292,10 @@ std::string find_program(const std::string& name) {
     return {};
 }
 
+std::string how_to_get(const std::string& name) {
+    return "put " + name + ".exe beside " + fs::path(program_file()).filename().string() + " or in a folder on PATH";
+}
+
 bool run_program(const std::vector<std::string>& argv, std::string* output) {
     if (argv.empty()) return false;
     HANDLE ends[2] = {nullptr, nullptr};

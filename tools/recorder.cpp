@@ -84,7 +84,7 @@ bool check_recording(const HostOptions& options, const RecorderSettings& setting
         return false;
     }
     if (kind != RecordingKind::Wav && settings.ffmpeg.empty()) {
-        error = head + "needs ffmpeg, which is not installed (apt-get install ffmpeg); a .wav needs nothing";
+        error = head + "needs ffmpeg, which is not installed (" + how_to_get("ffmpeg") + "); a .wav needs nothing";
         return false;
     }
     std::error_code ec;
