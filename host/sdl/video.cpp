@@ -68,8 +68,8 @@ void SdlVideo::open() {
     window_ = SDL_CreateWindow("Selva Lumen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
                                flags);
     if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
-    std::vector<uint8_t> icon = draw_small_icon(48);
-    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 48, 48, 24, 48 * 3, SDL_PIXELFORMAT_RGB24)) {
+    std::vector<uint8_t> icon = draw_icon(48);
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 48, 48, 32, 48 * 4, SDL_PIXELFORMAT_RGBA32)) {
         SDL_SetWindowIcon(window_, s);
         SDL_FreeSurface(s);
     }
