@@ -4,8 +4,8 @@
 
 #include "app/entry.h"
 #include "app/help.h"
+#include "app/play.h"
 #include "app/segment.h"
-#include "app/sequence.h"
 #include "app/show_length.h"
 #include "host/host.h"
 #include "host/stop_signal.h"
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     try {
         const std::unique_ptr<Host> host =
             options.record_file.empty() ? make_host(options) : make_recording_host(options, length);
-        const int code = segment ? run_segment(*host, *segment, options) : run_demo(*host, show_sequence());
+        const int code = play_show(*host, segment, options);
         if (code == 0 && stop_signal()) return 128 + stop_signal();
         if (code == 0 && !frames_range_reached(options, host->retrace_count(), true)) return 2;
         return code;

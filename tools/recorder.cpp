@@ -298,7 +298,7 @@ void Recorder::frame(uint64_t retrace, const uint8_t* screen, const uint8_t* dac
         scale_screen_rgb(screen, dac, settings_.width, settings_.height, rgb_.data());
         // Video frame k shows retrace k, as audio sample s plays at s / RATE:
         // the screen before the first retrace is black.
-        while (frames_written_ < retrace) write_video(black_.data());
+        while (frames_written_ < retrace - settings_.first_retrace) write_video(black_.data());
         write_video(rgb_.data());
     }
     if (std::ferror(wav_)) fail(std::string("cannot write ") + wav_part_ + " (" + std::strerror(errno) + ")");
@@ -323,9 +323,10 @@ void Recorder::show_progress(uint64_t retrace, bool final_line) {
     using namespace std::chrono;
     const auto now = steady_clock::now();
     const double elapsed = duration<double>(now - started_).count();
-    const double show_seconds = static_cast<double>(retrace) * RETRACE_SECONDS;
-    const uint64_t total = settings_.total_retraces;
-    const double fraction = total ? std::min(1.0, static_cast<double>(retrace) / static_cast<double>(total)) : 0.0;
+    const uint64_t first = std::min(settings_.first_retrace, retrace);
+    const double show_seconds = static_cast<double>(retrace - first) * RETRACE_SECONDS;
+    const uint64_t total = settings_.total_retraces > first ? settings_.total_retraces - first : 0;
+    const double fraction = total ? std::min(1.0, static_cast<double>(retrace - first) / static_cast<double>(total)) : 0.0;
     std::ostream& out = *settings_.progress;
     char line[160];
     if (settings_.terminal) {
@@ -373,7 +374,8 @@ bool Recorder::close_video_input() {
 
 void Recorder::match_audio_to_frames() {
     // The sound ends where the last frame does: whole ticks run up to one tick over.
-    const uint64_t want = retrace_sample(frames_written_);
+    const uint64_t first = settings_.first_retrace;
+    const uint64_t want = retrace_sample(first + frames_written_) - retrace_sample(first);
     if (audio_frames_ > want) {
         std::fflush(wav_);
         std::error_code ec;
@@ -418,7 +420,7 @@ void Recorder::finish() {
     if (ec) fail("cannot write " + file_ + " (" + ec.message() + ")");
     std::erase(parts_, whole);
     abandon();  // the other parts
-    const double seconds = static_cast<double>(last_retrace_) * RETRACE_SECONDS;
+    const double seconds = static_cast<double>(last_retrace_ - std::min(settings_.first_retrace, last_retrace_)) * RETRACE_SECONDS;
     char length[64];
     std::snprintf(length, sizeof length, "%.1f s of show", seconds);
     if (stop_signal())
@@ -431,6 +433,7 @@ void Recorder::finish() {
 std::unique_ptr<Host> make_recording_host(const HostOptions& options, uint64_t total_retraces) {
     RecorderSettings settings = recorder_settings(options);
     settings.total_retraces = total_retraces;
+    settings.first_retrace = options.start_retrace;
     auto recorder = std::make_unique<Recorder>(options.record_file, settings);
     (options.console ? *options.console : std::cout) << "Recording the show to " << recorder->description() << "\n"
                                                      << std::flush;

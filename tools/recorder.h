@@ -38,6 +38,9 @@ struct RecorderSettings {
     std::ostream* progress = nullptr;  // defaults to std::cerr
     bool terminal = false;             // progress as a bar redrawn in place
     uint64_t total_retraces = 0;       // the show's length, for the progress; 0 = unknown
+    // The retrace the recording begins with (--start): its first frame, its
+    // sound from that retrace's sample on, as the whole show has them there.
+    uint64_t first_retrace = 0;
 };
 
 // The settings that the options ask for (a lossless recording is 320 × 200

@@ -88,7 +88,7 @@ void SdlVideo::open() {
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Selva Lumen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH * scale, SCREEN_VIEW_HEIGHT * scale,
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH * scale, SCREEN_VIEW_HEIGHT * scale,
                                flags);
     if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     std::vector<uint8_t> icon = draw_icon(48);
@@ -272,4 +272,10 @@ void SdlVideo::exposed() {
     stale_ = true;
     whole_surface_ = true;
     show();
+}
+
+void SdlVideo::set_title(const std::string& title) {
+    if (title == title_) return;
+    title_ = title;
+    if (window_) SDL_SetWindowTitle(window_, title_.c_str());
 }
