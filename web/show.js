@@ -42,7 +42,7 @@
   // the script: the page says how to serve it instead of failing.
   const served = location.protocol !== 'file:';
   // ?segment=NAME plays one part alone, as --segment does, whatever its case.
-  const PARTS = Object.values(EFFECTS);
+  const PARTS = FACTS.parts.map((p) => p.name);
   const asked = new URLSearchParams(location.search).get('segment');
   const segment = asked ? asked.toLowerCase() : '';
   const segmentKnown = !segment || PARTS.includes(segment);
