@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "core/compile_time_math.h"
+
 // In coordinates 0..1 of the square (x right, y down). Every edge and line
 // is drawn from its distance in pixels, so that it stays sharp and whole at
 // every size: the outline and the midrib never thinner than a pixel.
@@ -46,7 +48,7 @@ constexpr int STEPS = 120;
 const Vec AXIS = (TIP - BASE) * (1 / length(TIP - BASE));
 const Vec LIT_SIDE{AXIS.y, -AXIS.x};  // the upper left
 
-Vec midrib(double u) { return BASE + (TIP - BASE) * u + LIT_SIDE * (BOW * std::sin(M_PI * u)); }
+Vec midrib(double u) { return BASE + (TIP - BASE) * u + LIT_SIDE * (BOW * std::sin(ct::PI * u)); }
 // Rounded at the stalk, widest at a third, drawn out to a long point.
 double half_width(double u) {
     constexpr double A = 0.62, B = 1.45, PEAK = A / (A + B);
