@@ -87,6 +87,12 @@ private:
     intptr_t input_ = -1;    // a descriptor or handle
 };
 
+// --- the display ---
+
+// The display a window would open on, as its user would name it
+// ("DISPLAY=:0"); "" when none is named (then a window is not even tried).
+std::string display_named();
+
 // --- sound ---
 
 // Quiets the sound library's own messages while SDL probes for devices (ALSA

@@ -361,3 +361,6 @@ void FedProgram::stop() {
 // --- sound ---
 
 void quiet_sound_library() {}
+
+// A Windows program always has the desktop it was started on.
+std::string display_named() { return "the Windows desktop"; }

@@ -26,16 +26,23 @@ SDL_Rect fit_4_3(int w, int h) {
     return r;
 }
 
+bool has_video_driver(const char* name) {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+        if (std::strcmp(SDL_GetVideoDriver(i), name) == 0) return true;
+    return false;
+}
+
 // SDL tries each video driver in turn, and one for a display that is not
 // there says so on the console (Wayland's "XDG_RUNTIME_DIR is invalid or not
 // set") before the next is tried. Unless a driver is asked for by name, only
-// those of the displays named are tried, in SDL's own order.
+// those of the displays named are tried, in SDL's own order (an SDL without
+// them, Windows', makes its own choice).
 bool init_video() {
     if (SDL_getenv("SDL_VIDEODRIVER")) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     std::string error;
     for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
         const char* named = SDL_getenv(variable);
-        if (!named || !*named) continue;
+        if (!named || !*named || !has_video_driver(driver)) continue;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
         error += (error.empty() ? "" : "; ") + std::string(SDL_GetError());
