@@ -2,12 +2,13 @@
 // one segment of it).
 #include <iostream>
 
+#include "app/entry.h"
 #include "app/help.h"
-#include "app/options.h"
+#include "app/play.h"
 #include "app/segment.h"
-#include "app/sequence.h"
 #include "app/show_length.h"
 #include "host/host.h"
+#include "host/platform.h"
 #include "host/stop_signal.h"
 #include "tools/recorder.h"
 
@@ -27,44 +28,25 @@ bool frames_range_reached(const HostOptions& o, uint64_t last_retrace, bool ran)
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
+    const EntryInfo entry = program_entry();
     CommandLine line;
-    std::string error;
-    if (!parse_command_line(argc, argv, line, error)) {
-        std::cerr << program_name() << ": " << error << "\n";
-        return 2;
-    }
-    if (line.help) {
-        std::cout << program_help();
-        return 0;
-    }
-    if (line.version) {
-        std::cout << program_version();
-        return 0;
-    }
+    if (const std::optional<int> code = begin_entry(argc, argv, entry, line)) return *code;
     HostOptions& options = line.host;
-    options.exe_dir = executable_dir(argv[0]);
-    options.memory_needed = SHOW_MEMORY_BYTES;
+    std::string error;
     // Checked before anything is made: a recording first, then the range of
     // --frames, then the folders and files (which makes the --frames folder).
     const uint64_t length = show_retraces(options.segment);
-    if (!options.record_file.empty() && !check_recording(options, recorder_settings(options), error)) {
-        std::cerr << program_name() << ": " << error << "\n";
-        return 2;
-    }
+    if (!options.record_file.empty() && !check_recording(options, recorder_settings(options), error))
+        return refuse(entry, error);
     if (options.key_events.empty() && !frames_range_reached(options, length, false)) return 2;
-    if (!check_host_paths(options, error)) {
-        std::cerr << program_name() << ": " << error << "\n";
-        return 2;
-    }
+    if (!check_host_paths(options, error)) return refuse(entry, error);
     const Segment* segment = options.segment.empty() ? nullptr : find_segment(options.segment);
     install_stop_signals();
     try {
         const std::unique_ptr<Host> host =
             options.record_file.empty() ? make_host(options) : make_recording_host(options, length);
-        const int code = segment ? run_segment(*host, *segment, options) : run_demo(*host, show_sequence());
+        const int code = play_show(*host, segment, options);
         if (code == 0 && stop_signal()) return 128 + stop_signal();
         if (code == 0 && !frames_range_reached(options, host->retrace_count(), true)) return 2;
         return code;
@@ -80,4 +62,11 @@ int main(int argc, char** argv) {
         std::cerr << program_name() << ": " << e.what() << "\n";
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    begin_console();
+    return end_console(run(argc, argv), program_name().c_str());
 }

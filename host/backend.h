@@ -3,27 +3,72 @@
 // everything else: the services the system calls, the allocation stack, the
 // screen and colour table, the keyboard state, the trace and the music.
 //
-// What a back end does, in the order Host asks for it:
-//   start(host)       once, before anything else: keep `host`, the only way back in
-//   music_heard()     whether anything will hear the music (if not, it is not mixed)
+// Plugging one in: Host(options, std::make_unique<MyBackend>()) runs the show
+// on it (the virtual back end, host/virtual/, is the smallest). The program
+// picks its back end from the host options in make_host() (host/make_host.cpp):
+// --fast the virtual one, otherwise the window; a new one gets its option there.
+//
+// What Host asks of a back end, in this order:
+//   start(host)       once, first: keep `host`, the only way back in
+//   music_heard()     whether anything will hear the music. If not, Host has
+//                     it rendered as silence, which is cheaper; it must still
+//                     be rendered tick by tick, since the position the show
+//                     waits for moves only as ticks are rendered
 //   sound_description()  one line for the console about the sound output
 //   open_screen()     mode 13h is set: open the window or canvas
+// Then, while the show runs:
 //   wait_retrace()    block until the next retrace; call host.retrace() once for
-//                     every retrace that passed, the last being the one waited for
-//   present(...)      right after each wait: show the frame if it changed
-//   poll_events()     right after each present: host.key() per key, host.close()
-//   idle()            a waiting loop polls the music: let about 1 ms pass
-//                     (calling host.retrace() for retraces in it); then
-//                     present() if a retrace passed, and poll_events()
-//   music_started()   the music plays from its first tick on: begin taking it
-//   heard_position()  the music's position as heard now (what the effects see)
+//                     every retrace that passed, the last being the one waited
+//                     for; keep the music rendered up to then
+//   idle()            a waiting loop polls the music: let about 1 ms pass,
+//                     calling host.retrace() for the retraces in it and keeping
+//                     the music rendered; nothing else (Host presents and polls)
+//   present()         after every wait_retrace(), and after an idle() in which
+//                     a retrace passed: show host.screen() through host.dac()
+//                     if either changed since last shown. This is the frame's
+//                     one route: a back end reads both from `host`, there and
+//                     whenever it redraws (an exposed window)
+//   poll_events()     after every present(), and after every idle(): host.key()
+//                     per key, host.close() when the window was closed, and
+//                     the player's keys, which the show never sees:
+//                     host.seek() (which may restart the show and not
+//                     return, as close() does) and pausing, which the back
+//                     end keeps itself: its clock and its sound stop until
+//                     it returns from poll_events() again
+//   music_started()   once, when the music plays from its first tick: begin
+//                     taking it; a lockstep clock renders the tick due at once,
+//                     so the position already reads order 0, row 1
+//   heard_position()  at any time: the music's position as heard now (what the
+//                     effects see)
 //   music_replayed(s) one segment played alone: the music was moved on unheard
-//   finish_music(n)   the program ends: the music ramps to silence; play it out
-//   stop()            then: end the output (close files, flush a recording)
-//   close_screen()    back to the text mode (messages, the program's end)
+// The player (a seek, or the start at a moment): Host runs the show unseen on
+// a lockstep clock of its own, without calling the clock, the picture or the
+// input of the back end, then hands it on:
+//   suspend()         before a seek: stop taking the music (an audio device
+//                     stops pulling it) and hold the picture as it is
+//   resume(landing)   the show has just reached retrace landing.retrace of the
+//                     whole show: count on from there (the next retrace one
+//                     period from now; a lockstep clock stands at sample
+//                     landing.now) and take the music on from its sample
+//                     landing.music, which the stream hands out next (if it
+//                     has started by then); present() and poll_events() follow.
+//                     A real-time back end takes nothing of the music before
+//                     its next wait_retrace() or idle(): until then another
+//                     seek can go on from here exactly
+// At the program's end, whatever ends it (the show, a message, a closed window,
+// a signal):
+//   finish_music(n)   if the music played: its stop ramp ends at sample n
+//   stop()            once: end the output (close files, flush a recording)
+//   close_screen()    back to the text mode. It also comes alone before a
+//                     message is printed, and then again after stop(): a back
+//                     end closes once and takes the second call as done.
 // Everything is called on the show's thread. A back end may return to its
 // event loop only inside wait_retrace() and idle() (a browser back end
 // suspends there with Asyncify): nothing else of the show runs meanwhile.
+// host.close() never returns: it runs the end above and throws ProgramExit
+// through the back end's poll_events(), so the back end holds no lock there
+// and leaves nothing half done when it calls it (nor host.seek(), which
+// throws ShowRestart when the show must start again to get there).
 //
 // The music: Host owns the player and its lock. A back end takes the sound
 // through BackendHost in one of two ways:
@@ -35,7 +80,8 @@
 //     the sample being heard;
 //   - pulled by an audio device's callback (SDL): pull_music() fills the
 //     device's buffer, and music_heard_at(s) turns the sample being heard
-//     into the position.
+//     into the position; without a device the back end pulls the same
+//     samples at the same pace into nothing.
 // Samples are counted from the first that render_music_tick() or
 // pull_music() handed out, silence included; music_pulled() is that count.
 #pragma once
@@ -45,14 +91,20 @@
 #include <string>
 
 #include "core/audio.h"
+#include "core/screen.h"
+#include "host/timeline.h"
 
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 200;
-constexpr int SCREEN_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
 constexpr int DAC_BYTES = 256 * 3;
 
 // 6-bit DAC intensity (0..63) to 8 bits, as the VGA's converter shows it.
 constexpr uint8_t dac_to_8bit(uint8_t c) { return static_cast<uint8_t>((c << 2) | (c >> 4)); }
+
+// Where a seek hands the show on to the back end.
+struct Landing {
+    uint64_t retrace;  // of the whole show, just happened
+    uint64_t now;      // the lockstep clock's sample: retrace_sample(retrace), or a little after in an idle
+    uint64_t music;    // the music's next sample to play (the stream's count)
+};
 
 // What Host offers its back end.
 class BackendHost {
@@ -65,7 +117,7 @@ public:
     virtual uint64_t retrace_count() const = 0;
 
     // --- the picture ---
-    // The screen: SCREEN_BYTES palette indices, rows of 320 from the top.
+    // The screen: SCREEN_BYTES palette indices, rows of SCREEN_WIDTH from the top.
     virtual const uint8_t* screen() const = 0;
     // The colour table: 256 × (r, g, b), 6 bits each (dac_to_8bit for 8).
     virtual const uint8_t* dac() const = 0;
@@ -100,6 +152,16 @@ public:
     // Where lines for the user go (the console), e.g. "Screenshot: FILE".
     virtual std::ostream& console() = 0;
 
+    // --- the player ---
+    // The show's parts (none when one segment plays alone: no seeking then).
+    virtual const ShowTimeline& timeline() const = 0;
+    // The part playing and the moment of the whole show on the screen.
+    virtual ShowMoment moment() const = 0;
+    // Goes to retrace `retrace` of the whole show (clamped to it): the show
+    // as it is there on the virtual clock. Returns once it is there, or
+    // throws ShowRestart (host/host.h) when it must start again for it.
+    virtual void seek(uint64_t retrace) = 0;
+
 protected:
     ~BackendHost() = default;
 };
@@ -116,9 +178,9 @@ public:
     // --- the picture ---
     virtual void open_screen() {}
     virtual void close_screen() {}
-    // Shows `screen` (SCREEN_BYTES) through `dac` (DAC_BYTES, 6-bit), 4:3.
-    // Called after every wait; a back end skips unchanged frames itself.
-    virtual void present(const uint8_t* screen, const uint8_t* dac) = 0;
+    // Shows host.screen() through host.dac() at 4:3 (see the order above); a
+    // back end skips unchanged frames itself.
+    virtual void present() = 0;
 
     // --- the clock ---
     // The retrace clock runs at 25.175 MHz / (800 × 449) ≈ 70.086 Hz
@@ -142,4 +204,8 @@ public:
     // show has it: on a lockstep clock its next tick is due `samples` after
     // the next retrace (before it when negative). Real-time back ends ignore it.
     virtual void music_replayed(int64_t samples) { (void)samples; }
+
+    // --- the player (see the order above) ---
+    virtual void suspend() {}
+    virtual void resume(const Landing& landing) = 0;
 };

@@ -4,15 +4,17 @@
 // "selvalumen" event on document (README: "The show in a web browser").
 'use strict';
 (function () {
-  const RATE = 44000;
-  const RETRACE_MS = 1000 * 800 * 449 / 25175000;
+  // The show's figures, from the program's definitions (show-facts.js).
+  const FACTS = window.SELVA_LUMEN_FACTS;
+  const RATE = FACTS.sampleRate;
+  const WIDTH = FACTS.screenWidth, HEIGHT = FACTS.screenHeight;
   // Frames queued ahead of the listener: at least 150 ms, and half as much
   // again as the longest the show has run without returning to the page (a
   // long computation, such as the title's cloud field, must not starve it).
   const CUSHION = RATE * 150 / 1000;
   const MAX_CUSHION = RATE / 2;
   const HIDDEN_CUSHION = RATE;         // a hidden tab's timers may wait a second
-  const TICK_SAMPLES = 2 * 4096;       // the longest tick the show renders (MUSIC_MAX_TICK_FRAMES), stereo
+  const TICK_SAMPLES = 2 * FACTS.longestTickFrames;  // the longest tick the show renders, stereo
   const EFFECTS = {
     run_title_sequence: 'title', run_insect_effect: 'insect', run_cloud_flight: 'clouds',
     run_water_effect: 'water', run_bobs_effect: 'bobs', run_texture_dissolve: 'dissolve',
@@ -35,17 +37,26 @@
   const startButton = document.getElementById('start');
   const endPanel = document.getElementById('end');
   const endText = document.getElementById('end-text');
+  const introText = intro.querySelector('p');
+  // Opened as a file the browser fetches nothing and hides the picture from
+  // the script: the page says how to serve it instead of failing.
+  const served = location.protocol !== 'file:';
+  // ?segment=NAME plays one part alone, as --segment does, whatever its case.
+  const PARTS = FACTS.parts.map((p) => p.name);
+  const asked = new URLSearchParams(location.search).get('segment');
+  const segment = asked ? asked.toLowerCase() : '';
+  const segmentKnown = !segment || PARTS.includes(segment);
   const statusEl = document.getElementById('status');
   const source = document.createElement('canvas');
-  source.width = 320;
-  source.height = 200;
+  source.width = WIDTH;
+  source.height = HEIGHT;
   const sourceCtx = source.getContext('2d', { alpha: false });
-  const frame = sourceCtx.createImageData(320, 200);  // the picture last shown
+  const frame = sourceCtx.createImageData(WIDTH, HEIGHT);  // the picture last shown
   // Where the browser can hand the canvas to a worker (paint.js), frames are
   // drawn and committed there, off this thread, which runs the show; else here.
   let painter = null, viewCtx = null;
   const spareBuffers = [];
-  if (typeof OffscreenCanvas !== 'undefined' && view.transferControlToOffscreen && typeof Worker !== 'undefined') {
+  if (served && typeof OffscreenCanvas !== 'undefined' && view.transferControlToOffscreen && typeof Worker !== 'undefined') {
     try {
       painter = new Worker('paint.js');
       const offscreen = view.transferControlToOffscreen();
@@ -80,16 +91,16 @@
     const w = window.innerWidth, h = window.innerHeight;
     const boxW = Math.min(w, h * 4 / 3), boxH = boxW * 3 / 4;
     const ratio = window.devicePixelRatio || 1;
-    const blocks = Math.max(1, Math.min(8, Math.ceil(boxH * ratio / 200)));
+    const blocks = Math.max(1, Math.min(8, Math.ceil(boxH * ratio / HEIGHT)));
     view.style.width = Math.floor(boxW) + 'px';
     view.style.height = Math.floor(boxH) + 'px';
     if (blocks === viewBlocks) return;
     viewBlocks = blocks;
     if (painter) {
-      painter.postMessage({ size: [320 * blocks, 200 * blocks] });
+      painter.postMessage({ size: [WIDTH * blocks, HEIGHT * blocks] });
     } else {
-      view.width = 320 * blocks;
-      view.height = 200 * blocks;
+      view.width = WIDTH * blocks;
+      view.height = HEIGHT * blocks;
       draw();
     }
   }
@@ -101,7 +112,7 @@
   // frame → the canvas.
   function show() {
     if (painter) {
-      const buffer = spareBuffers.pop() || new ArrayBuffer(320 * 200 * 4);
+      const buffer = spareBuffers.pop() || new ArrayBuffer(WIDTH * HEIGHT * 4);
       new Uint8ClampedArray(buffer).set(frame.data);
       painter.postMessage({ pixels: buffer }, [buffer]);
     } else {
@@ -115,9 +126,13 @@
   const poster = new Image();
   poster.onload = () => {
     sourceCtx.drawImage(poster, 0, 0);
-    frame.data.set(sourceCtx.getImageData(0, 0, 320, 200).data);
     layout();
-    show();
+    if (served) {
+      frame.data.set(sourceCtx.getImageData(0, 0, WIDTH, HEIGHT).data);
+      show();
+    } else {
+      draw();
+    }
     status.posterMs = performance.now();
     announce('poster');
   };
@@ -126,7 +141,29 @@
 
   // --- what the show needs, fetched once, so that it plays again offline ---
   let wasmModule = null, dataPackage = null, workletUrl = null;
-  const ready = Promise.all([
+  function refuse(button, nodes) {
+    startButton.hidden = true;
+    startButton.textContent = button;
+    introText.replaceChildren(...nodes.map((n) => (typeof n === 'string' ? document.createTextNode(n) : n)));
+    status.messages.push(introText.textContent);
+  }
+  function element(name, text, attributes) {
+    const e = document.createElement(name);
+    e.textContent = text;
+    Object.assign(e, attributes || {});
+    return e;
+  }
+  if (!served) {
+    refuse('Cannot play from a file', ['This page plays only when served over http(s), not opened as a file. ',
+      'In the project, ', element('code', 'scripts/web --serve'), ' serves it on ',
+      element('code', 'http://127.0.0.1:8070/'), '; any static web server will do.']);
+  } else if (!segmentKnown) {
+    const links = [];
+    for (const name of PARTS) links.push(links.length ? ', ' : '', element('a', name, { href: '?segment=' + name }));
+    refuse('No such part', ['There is no part named “' + asked + '”. The parts are ', ...links,
+      '; or ', element('a', 'the whole show', { href: location.pathname }), '.']);
+  }
+  const ready = !served || !segmentKnown ? new Promise(() => {}) : Promise.all([
     fetch('selva-lumen.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)).then((m) => { wasmModule = m; }),
     fetch('selva-lumen.data').then((r) => r.arrayBuffer()).then((b) => { dataPackage = b; }),
     fetch('worklet.js').then((r) => r.text()).then((t) => { workletUrl = URL.createObjectURL(new Blob([t], { type: 'text/javascript' })); }),
@@ -267,8 +304,6 @@
     });
     status.state = 'playing';
     announce('state');
-    // ?segment=NAME plays one segment alone, as --segment does.
-    const segment = new URLSearchParams(location.search).get('segment');
     // The page's own change (the panel gone) is drawn before the show's clock starts.
     // (A hidden tab draws no frames: then it goes on after a moment.)
     await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 0)); setTimeout(r, 100); });

@@ -42,6 +42,17 @@ public:
     // SDL reports a device removed: if it is ours, the music goes on silently.
     void device_removed(SDL_AudioDeviceID which);
 
+    // A seek: the music is no longer taken until resume_at() and take_music().
+    void suspend();
+    // The seek's moment: the music goes on from its sample `sample` (if it
+    // plays), from the next take_music() on.
+    void resume_at(uint64_t sample, bool playing);
+    // Before a wait of the clock: the music is taken again after a seek.
+    void take_music();
+    // Paused: the sound stops where it is and goes on from there on release().
+    void hold();
+    void release();
+
 private:
     static void callback(void* self, Uint8* stream, int len);
     void fill(int16_t* out, int frames);
@@ -56,6 +67,12 @@ private:
     std::mutex callback_mutex_;
     uint64_t callback_start_ = 0;
     Clock::time_point callback_time_ = Clock::now();
+
+    // A seek's moment waiting for take_music(), and the player's pause.
+    bool suspended_ = false;
+    bool pending_ = false;
+    bool held_ = false;
+    Clock::time_point held_since_;
 
     // Without a device the music still renders at real-time pace.
     Clock::time_point music_start_;

@@ -187,8 +187,8 @@ TEST_F(SdlWindow, F12WritesAnAspectCorrectScreenshotAndNeverReachesTheSystem) {
     push_key(SDL_SCANCODE_F12, false);
     host->sdl().poll_events();
     std::filesystem::current_path(cwd);
-    EXPECT_EQ(host->last_key, 0);
-    EXPECT_EQ(host->keyboard_port, 0);
+    EXPECT_EQ(host->last_key(), 0);
+    EXPECT_EQ(host->keyboard_port(), 0);
     std::vector<std::filesystem::path> shots;
     for (const auto& e : std::filesystem::directory_iterator(dir)) shots.push_back(e.path());
     ASSERT_EQ(shots.size(), 1u);
@@ -211,20 +211,20 @@ TEST_F(SdlWindow, F12WritesAnAspectCorrectScreenshotAndNeverReachesTheSystem) {
 TEST_F(SdlWindow, KeysReachTheKeyboardStateButHostKeysDoNot) {
     push_key(SDL_SCANCODE_ESCAPE, true);
     host->sdl().poll_events();
-    EXPECT_EQ(host->last_key, 1);
-    EXPECT_EQ(host->key_down[1], 1);
-    EXPECT_EQ(host->keyboard_port, 1);
+    EXPECT_EQ(host->last_key(), 1);
+    EXPECT_EQ(host->key_down(1), 1);
+    EXPECT_EQ(host->keyboard_port(), 1);
 
-    host->last_key = 0;  // as an effect resets it
+    host->clear_last_key();  // as an effect resets it
     push_key(SDL_SCANCODE_ESCAPE, true, KMOD_NONE, true);  // key repeat
     host->sdl().poll_events();
-    EXPECT_EQ(host->last_key, 0);
+    EXPECT_EQ(host->last_key(), 0);
 
     push_key(SDL_SCANCODE_ESCAPE, false);
     host->sdl().poll_events();
-    EXPECT_EQ(host->key_down[1], 0);
-    EXPECT_EQ(host->keyboard_port, 0x81);
-    EXPECT_EQ(host->last_key, 0);  // releases leave it alone
+    EXPECT_EQ(host->key_down(1), 0);
+    EXPECT_EQ(host->keyboard_port(), 0x81);
+    EXPECT_EQ(host->last_key(), 0);  // releases leave it alone
 
     // Alt+Enter toggles full screen; neither the Enter press nor its release
     // arrives (the Alt key itself is an ordinary key).
@@ -232,14 +232,14 @@ TEST_F(SdlWindow, KeysReachTheKeyboardStateButHostKeysDoNot) {
         push_key(enter, true, KMOD_LALT);
         push_key(enter, false, KMOD_LALT);
         host->sdl().poll_events();
-        EXPECT_EQ(host->key_down[0x1C], 0);
-        EXPECT_EQ(host->last_key, 0);
-        EXPECT_EQ(host->keyboard_port, 0x81);
+        EXPECT_EQ(host->key_down(0x1C), 0);
+        EXPECT_EQ(host->last_key(), 0);
+        EXPECT_EQ(host->keyboard_port(), 0x81);
     }
     push_key(SDL_SCANCODE_RETURN, true);
     host->sdl().poll_events();
-    EXPECT_EQ(host->last_key, 0x1C);
-    EXPECT_EQ(host->key_down[0x1C], 1);
+    EXPECT_EQ(host->last_key(), 0x1C);
+    EXPECT_EQ(host->key_down(0x1C), 1);
 }
 
 TEST_F(SdlWindow, ClosingTheWindowEndsTheProgramWithCodeZero) {
@@ -285,6 +285,90 @@ TEST_F(SdlWindow, RetracesFollowTheSteadyClock) {
     // A pass that takes long sees the retraces it missed.
     std::this_thread::sleep_for(60ms);
     EXPECT_GE(host->wait_for_retrace(), 4u);
+}
+
+// A timeline of two parts, the first playing, for the player's keys.
+void play_two_parts(SdlHost& host) {
+    host.set_timeline({{{"title", "run_title_sequence", 0}, {"insect", "run_insect_effect", 1245}}, 12354});
+    host.trace_effect("run_title_sequence");
+}
+
+std::string window_title(SdlHost& host) { return SDL_GetWindowTitle(host.sdl().video().window()); }
+
+TEST_F(SdlWindow, SpaceHoldsPictureClockAndMusicUntilPressedAgain) {
+    play_two_parts(*host);
+    host->start_music();
+    for (int i = 0; i < 5; ++i) host->wait_for_retrace();
+    push_key(SDL_SCANCODE_SPACE, true);
+    push_key(SDL_SCANCODE_SPACE, false);
+    // Paused inside the poll after this wait; a second Space, 400 ms later, plays on.
+    std::string paused_title;
+    uint64_t pulled_while_paused = 0;
+    std::thread viewer([&] {
+        std::this_thread::sleep_for(150ms);
+        const uint64_t pulled = host->music().pulled();
+        std::this_thread::sleep_for(250ms);
+        pulled_while_paused = host->music().pulled() - pulled;
+        push_key(SDL_SCANCODE_SPACE, true);
+        push_key(SDL_SCANCODE_SPACE, false);
+    });
+    const uint64_t before = host->retrace_count();
+    const auto start = SdlBackend::Clock::now();
+    host->wait_for_retrace();
+    paused_title = window_title(*host);
+    viewer.join();
+    const uint32_t ticks = host->wait_for_retrace();
+    EXPECT_GE(SdlBackend::Clock::now() - start, 400ms);
+    // No retrace counted for the time held, and none caught up after it.
+    EXPECT_LE(host->retrace_count() - before, 4u);
+    EXPECT_LE(ticks, 2u);
+    // The device took nothing while paused (the callback may have been running as it began).
+    EXPECT_LE(pulled_while_paused, static_cast<uint64_t>(SdlAudio::BUFFER_FRAMES));
+    EXPECT_NE(window_title(*host).find("title 0:"), std::string::npos) << window_title(*host);
+    EXPECT_EQ(window_title(*host).find("paused"), std::string::npos) << window_title(*host);
+    // The show never saw the key.
+    EXPECT_EQ(host->last_key(), 0);
+    EXPECT_EQ(host->keyboard_port(), 0);
+}
+
+TEST_F(SdlWindow, ThePlayersKeysSeekAndTheShowNeverSeesThem) {
+    play_two_parts(*host);
+    const struct {
+        SDL_Scancode key;
+        uint64_t to;  // from the moment after one wait
+    } keys[] = {
+        {SDL_SCANCODE_RIGHT, PLAYER_STEP_RETRACES + 1}, {SDL_SCANCODE_PAGEDOWN, 1245}, {SDL_SCANCODE_HOME, 0},
+        {SDL_SCANCODE_LEFT, 0}, {SDL_SCANCODE_PAGEUP, 0},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(SDL_GetScancodeName(k.key));
+        // One retrace on the window's clock: the show is no longer where the
+        // seek's clock stands, so a seek starts it again.
+        do {
+            host->restart(0);
+            host->install_retrace_timer(1);
+            host->install_keyboard_handler(1);
+            host->trace_effect("run_title_sequence");
+            host->wait_for_retrace();
+        } while (host->retrace_count() != 1);
+        push_key(k.key, true);
+        push_key(k.key, false);
+        try {
+            host->sdl().poll_events();
+            ADD_FAILURE() << "no seek";
+        } catch (const ShowRestart& restart) {
+            EXPECT_EQ(restart.retrace, k.to);
+        }
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
+        EXPECT_EQ(host->last_key(), 0);
+        EXPECT_EQ(host->keyboard_port(), 0);
+    }
+    // Without parts (one segment alone) they do nothing, and still do not reach the show.
+    host->set_timeline({});
+    push_key(SDL_SCANCODE_RIGHT, true);
+    push_key(SDL_SCANCODE_RIGHT, false);
+    host->sdl().poll_events();
+    EXPECT_EQ(host->keyboard_port(), 0);
 }
 
 TEST(SdlScale, TooLargeForTheDisplayFallsBackToTheLargestThatFits) {
