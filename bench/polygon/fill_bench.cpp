@@ -43,7 +43,7 @@ BENCHMARK(BM_memset_triangle_spans);
 struct InsectFrame {
     TestDemo t;
     explicit InsectFrame(int64_t ticks) {
-        allocate_mesh_buffers(t.demo);
+        allocate_mesh_buffers(t.demo.host, t.demo.polygon);
         PolygonState& p = t.demo.polygon;
         p.current_description = INSECT_DESCRIPTION;
         build_mesh(p);
