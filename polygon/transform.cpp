@@ -158,51 +158,30 @@ void clear_draw_list(DrawList& list) {
     list.triangle_write = 0;
 }
 
-namespace {
-
-// A stable radix sort of the list by `Bytes` bytes of key − base, low byte
-// first; a byte every key shares leaves a pass's order as it is.
-template <int Bytes>
-void radix_sort(DrawList& list, uint32_t base) {
+void sort_draw_list(DrawList& list) {
     const uint32_t n = list.count;
-    // All the histograms in one read of the keys.
-    std::array<std::array<uint32_t, 256>, Bytes> counts{};
+    if (n == 0) return;
+    // All four byte histograms in one read of the keys.
+    std::array<std::array<uint32_t, 256>, 4> counts{};
     for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t key = list.entries[i].key - base;
-        for (int pass = 0; pass < Bytes; ++pass) ++counts[pass][(key >> (8 * pass)) & 0xFF];
+        const uint32_t key = list.entries[i].key;
+        for (int pass = 0; pass < 4; ++pass) ++counts[pass][(key >> (8 * pass)) & 0xFF];
     }
     DrawListEntry* from = list.entries;
     DrawListEntry* to = list.scratch;
-    for (int pass = 0; pass < Bytes; ++pass) {
+    for (int pass = 0; pass < 4; ++pass) {
         const int shift = 8 * pass;
         std::array<uint32_t, 256>& start = counts[pass];
-        if (start[((from[0].key - base) >> shift) & 0xFF] == n) continue;
+        // A byte every key shares leaves a stable pass's order as it is.
+        if (start[(from[0].key >> shift) & 0xFF] == n) continue;
         uint32_t position = 0;
         for (uint32_t& s : start) {
             const uint32_t c = s;
             s = position;
             position += c;
         }
-        for (uint32_t i = 0; i < n; ++i) to[start[((from[i].key - base) >> shift) & 0xFF]++] = from[i];
+        for (uint32_t i = 0; i < n; ++i) to[start[(from[i].key >> shift) & 0xFF]++] = from[i];
         std::swap(from, to);
     }
     if (from != list.entries) std::copy(from, from + n, list.entries);
-}
-
-}  // namespace
-
-void sort_draw_list(DrawList& list) {
-    const uint32_t n = list.count;
-    if (n == 0) return;
-    // One object's depth sums span far less than 2^16: by key − the least
-    // key (the same order) two byte passes do, with half the histograms.
-    uint32_t low = UINT32_MAX, high = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        low = std::min(low, list.entries[i].key);
-        high = std::max(high, list.entries[i].key);
-    }
-    if (high - low <= 0xFFFF)
-        radix_sort<2>(list, low);
-    else
-        radix_sort<4>(list, 0);
 }
