@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/out_of_line.h"
 #include "core/processor.h"
 
 #ifdef SELVA_LUMEN_AVX2_BUILDS
@@ -265,7 +266,7 @@ void ripple_half_step(const HeightField& source, HeightField& target, const uint
     ripple_rows(source.cells.data(), target.cells.data(), picture, screen);
 }
 
-void ripple_heights(const HeightField& source, HeightField& target) {
+OUT_OF_LINE void ripple_heights(const HeightField& source, HeightField& target) {
     // The positions each row step also works out go nowhere.
     int16_t positions[W + 8];
     const int16_t* s = source.cells.data();
