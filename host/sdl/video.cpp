@@ -74,6 +74,7 @@ void SdlVideo::open() {
         SDL_FreeSurface(s);
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    SDL_AddEventWatch(&SdlVideo::watch_window, this);
     choose_presentation();
     if (!cpu_present_) {
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH,
@@ -87,6 +88,7 @@ void SdlVideo::open() {
 }
 
 void SdlVideo::close() {
+    if (window_) SDL_DelEventWatch(&SdlVideo::watch_window, this);
     if (upscaled_) SDL_DestroyTexture(upscaled_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -97,6 +99,24 @@ void SdlVideo::close() {
     surface_ = nullptr;
     cpu_present_ = false;
     upscale_ = 0;
+}
+
+int SdlVideo::watch_window(void* self, SDL_Event* event) {
+    auto& video = *static_cast<SdlVideo*>(self);
+    if (event->type == SDL_WINDOWEVENT && video.window_ && event->window.windowID == SDL_GetWindowID(video.window_)) {
+        switch (event->window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+            video.stale_ = true;
+            video.whole_surface_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return 1;
 }
 
 void SdlVideo::update_colours(const SDL_PixelFormat* format) {

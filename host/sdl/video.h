@@ -56,6 +56,9 @@ public:
 
 private:
     void choose_presentation();
+    // Sees every window event as SDL queues it: a new size means a new
+    // window surface, whose pixels are not the old one's even at the same address.
+    static int watch_window(void* self, SDL_Event* event);
     // Draws what changed since the last present (all of it when stale) and
     // says whether there is anything to hand to the window.
     bool draw();
