@@ -170,12 +170,18 @@ bool SdlVideo::draw_on_cpu() {
     } else {
         // Only the view's pixels that read a changed screen pixel: the rest
         // of the surface already holds what a whole redraw would put there.
+        // They go to the window as whole rows of it: an X server takes rows
+        // as wide as the image straight, but copies narrower ones through a
+        // scratch pixmap, which costs it more than the extra bytes.
         rect_count_ = 0;
         for (int i = 0; i < parts; ++i) {
             const PixelRect part = scaler_.view_of(parts_[static_cast<size_t>(i)]);
             if (part.w <= 0 || part.h <= 0) continue;
             scaler_.draw(host_->screen(), colours_.data(), view, surface->pitch, part);
-            rects_[static_cast<size_t>(rect_count_++)] = {part.x + view_.x, part.y + view_.y, part.w, part.h};
+            const int top = part.y + view_.y, bottom = top + part.h;
+            SDL_Rect* last = rect_count_ > 0 ? &rects_[static_cast<size_t>(rect_count_ - 1)] : nullptr;
+            if (last && last->y + last->h >= top) last->h = std::max(last->h, bottom - last->y);
+            else rects_[static_cast<size_t>(rect_count_++)] = {0, top, surface->w, part.h};
         }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);

@@ -129,20 +129,19 @@ void blend_rows(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* ou
 
 // Each screen pixel of [first, last] through the colours into its run of
 // columns, eight at a time: what one writes past its run the next run
-// writes over, and past `end` the line has a pad of eight.
+// writes over, and past the last run the line has a pad of eight. Columns
+// before the part may be written too; they are not used.
 #ifdef SELVA_LUMEN_AVX2_BUILDS
 __attribute__((target_clones("avx2", "default")))
 #endif
-void fill_runs(const uint8_t* row, const uint32_t* colours, const int* run_start, int first, int last, int begin,
-               int end, uint32_t* line) {
+void fill_runs(const uint8_t* row, const uint32_t* colours, const int* run_start, int first, int last, uint32_t* line) {
     for (int p = first; p <= last; ++p) {
         const uint32_t c = colours[row[p]];
-        int x = std::max(run_start[p], begin);
-        const int stop = std::min(run_start[p + 1], end);
-        do {
-            for (int k = 0; k < 8; ++k) line[x + k] = c;
-            x += 8;
-        } while (x < stop);
+        uint32_t* out = line + run_start[p];
+        const int n = run_start[p + 1] - run_start[p];
+        for (int k = 0; k < 8; ++k) out[k] = c;
+        for (int x = 8; x < n; x += 8)  // views wider than 2,560
+            for (int k = 0; k < 8; ++k) out[x + k] = c;
     }
 }
 
@@ -150,7 +149,7 @@ void fill_runs(const uint8_t* row, const uint32_t* colours, const int* run_start
 
 void ViewScaler::build_line(const uint8_t* row, const uint32_t* colours, uint32_t* line, int begin, int end) const {
     fill_runs(row, colours, run_start_.data(), column_pixel_[static_cast<size_t>(begin)],
-              column_pixel_[static_cast<size_t>(end - 1)], begin, end, line);
+              column_pixel_[static_cast<size_t>(end - 1)], line);
     auto b = std::lower_bound(blends_.begin(), blends_.end(), begin,
                               [](const Blend& blend, int x) { return blend.column < x; });
     for (; b != blends_.end() && b->column < end; ++b)
