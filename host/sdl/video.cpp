@@ -145,6 +145,25 @@ int SdlVideo::changed_parts() {
                                parts_.data());
 }
 
+// An X server takes rows as wide as the window straight from the image, but
+// narrower ones through a scratch pixmap, at about a quarter more per byte:
+// a part nearly as wide as the window goes as whole rows, joined with the
+// one before when they meet.
+void SdlVideo::add_rect(SDL_Rect r, int surface_width) {
+    if (r.w * 5 >= surface_width * 4) {
+        r.x = 0;
+        r.w = surface_width;
+    }
+    if (rect_count_ > 0) {
+        SDL_Rect& last = rects_[static_cast<size_t>(rect_count_ - 1)];
+        if (r.x == 0 && r.w == surface_width && last.x == 0 && last.w == surface_width && last.y + last.h >= r.y) {
+            last.h = std::max(last.h, r.y + r.h - last.y);
+            return;
+        }
+    }
+    rects_[static_cast<size_t>(rect_count_++)] = r;
+}
+
 bool SdlVideo::draw_on_cpu() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || surface->format->BytesPerPixel != 4) return false;
@@ -170,18 +189,12 @@ bool SdlVideo::draw_on_cpu() {
     } else {
         // Only the view's pixels that read a changed screen pixel: the rest
         // of the surface already holds what a whole redraw would put there.
-        // They go to the window as whole rows of it: an X server takes rows
-        // as wide as the image straight, but copies narrower ones through a
-        // scratch pixmap, which costs it more than the extra bytes.
         rect_count_ = 0;
         for (int i = 0; i < parts; ++i) {
             const PixelRect part = scaler_.view_of(parts_[static_cast<size_t>(i)]);
             if (part.w <= 0 || part.h <= 0) continue;
             scaler_.draw(host_->screen(), colours_.data(), view, surface->pitch, part);
-            const int top = part.y + view_.y, bottom = top + part.h;
-            SDL_Rect* last = rect_count_ > 0 ? &rects_[static_cast<size_t>(rect_count_ - 1)] : nullptr;
-            if (last && last->y + last->h >= top) last->h = std::max(last->h, bottom - last->y);
-            else rects_[static_cast<size_t>(rect_count_++)] = {0, top, surface->w, part.h};
+            add_rect({part.x + view_.x, part.y + view_.y, part.w, part.h}, surface->w);
         }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);

@@ -65,6 +65,7 @@ private:
     bool draw_on_gpu();
     bool draw_on_cpu();
     void render_on_gpu();
+    void add_rect(SDL_Rect r, int surface_width);
     void update_colours(const SDL_PixelFormat* format);
     // The parts of the screen changed since the last present; -1 for all of it.
     int changed_parts();

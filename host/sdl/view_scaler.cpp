@@ -1,7 +1,6 @@
 #include "host/sdl/view_scaler.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "core/processor.h"
@@ -57,17 +56,31 @@ std::vector<ViewScaler::Tap> ViewScaler::taps(int source, int target, int upscal
     return out;
 }
 
+// Both ends of the reach never go down from one source pixel to the next.
+// A pixel no view pixel reads gets the next one's begin and the last one's
+// end, so that the reach of a range is its first begin and its last end.
 std::vector<ViewScaler::Reach> ViewScaler::reaches(const std::vector<Tap>& taps, int source) {
     const int target = static_cast<int>(taps.size());
-    std::vector<Reach> out(static_cast<size_t>(source), Reach{target, 0});
+    std::vector<Reach> out(static_cast<size_t>(source), Reach{-1, -1});
     auto reach = [&](int pixel, int i) {
         Reach& r = out[static_cast<size_t>(pixel)];
-        r = {std::min(r.begin, i), std::max(r.end, i + 1)};
+        if (r.begin < 0) r.begin = i;
+        r.end = i + 1;
     };
     for (int i = 0; i < target; ++i) {
         const Tap t = taps[static_cast<size_t>(i)];
         reach(t.first, i);
         if (t.weight) reach(t.first + 1, i);
+    }
+    int end = 0;
+    for (Reach& r : out) {
+        if (r.end < 0) r.end = end;
+        end = r.end;
+    }
+    int begin = target;
+    for (auto r = out.rbegin(); r != out.rend(); ++r) {
+        if (r->begin < 0) r->begin = begin;
+        begin = r->begin;
     }
     return out;
 }
@@ -99,17 +112,14 @@ void ViewScaler::resize(int width, int height) {
 
 PixelRect ViewScaler::view_of(PixelRect screen_part) const {
     auto span = [](const std::vector<Reach>& reach, int first, int count) {
-        Reach r{INT_MAX, 0};
-        const int last = std::min(first + count, static_cast<int>(reach.size()));
-        for (int i = std::max(first, 0); i < last; ++i) {
-            const Reach& p = reach[static_cast<size_t>(i)];
-            if (p.begin < p.end) r = {std::min(r.begin, p.begin), std::max(r.end, p.end)};
-        }
-        return r.begin < r.end ? r : Reach{0, 0};
+        const int last = std::min(first + count, static_cast<int>(reach.size())) - 1;
+        first = std::max(first, 0);
+        if (last < first) return Reach{0, 0};
+        return Reach{reach[static_cast<size_t>(first)].begin, reach[static_cast<size_t>(last)].end};
     };
     const Reach x = span(column_reach_, screen_part.x, screen_part.w);
     const Reach y = span(row_reach_, screen_part.y, screen_part.h);
-    if (x.begin == x.end || y.begin == y.end) return {0, 0, 0, 0};
+    if (x.begin >= x.end || y.begin >= y.end) return {0, 0, 0, 0};
     return {x.begin, y.begin, x.end - x.begin, y.end - y.begin};
 }
 

@@ -6,6 +6,7 @@
 // window system then copies is not in it).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -41,14 +42,25 @@ public:
         if (first_ || presents_ == Presents::Whole) {
             scaler_.draw(screen, colours_.data(), pixels, width_ * 4);
             drawn_ += view_.size();
+            sent_ += view_.size();
             ++parts_;
         } else {
             PixelRect changed[MAX_SCREEN_CHANGES];
             const int n = find_screen_changes(shown_.data(), screen, shown_colours_.data(), colours_.data(), changed);
+            int sent_bottom = -1;  // as the window is sent them: nearly whole rows as whole rows
             for (int i = 0; i < n; ++i) {
                 const PixelRect part = scaler_.view_of(changed[i]);
                 scaler_.draw(screen, colours_.data(), pixels, width_ * 4, part);
-                drawn_ += static_cast<uint64_t>(part.w) * static_cast<uint64_t>(part.h);
+                const auto area = static_cast<uint64_t>(part.w) * static_cast<uint64_t>(part.h);
+                drawn_ += area;
+                if (part.w * 5 < width_ * 4) {
+                    sent_ += area;
+                    continue;
+                }
+                const int top = std::max(part.y, sent_bottom);
+                if (part.y + part.h > top)
+                    sent_ += static_cast<uint64_t>(part.y + part.h - top) * static_cast<uint64_t>(width_);
+                sent_bottom = std::max(sent_bottom, part.y + part.h);
             }
             parts_ += static_cast<uint64_t>(n);
         }
@@ -63,6 +75,7 @@ public:
     uint64_t presented() const { return presented_; }
     uint64_t drawn() const { return drawn_; }
     uint64_t parts() const { return parts_; }
+    uint64_t sent() const { return sent_; }
     size_t view_pixels() const { return view_.size(); }
 
 private:
@@ -74,12 +87,12 @@ private:
     std::array<uint8_t, DAC_BYTES> shown_dac_{};
     std::array<uint32_t, 256> colours_{}, shown_colours_{};
     bool first_ = true;
-    uint64_t presented_ = 0, drawn_ = 0, parts_ = 0;
+    uint64_t presented_ = 0, drawn_ = 0, parts_ = 0, sent_ = 0;
 };
 
 void BM_show_presents(benchmark::State& state) {
     const auto presents = static_cast<Presents>(state.range(0));
-    uint64_t presented = 0, drawn = 0, parts = 0;
+    uint64_t presented = 0, drawn = 0, parts = 0, sent = 0;
     size_t view_pixels = 1;
     for (auto _ : state) {
         std::ostringstream console;
@@ -92,6 +105,7 @@ void BM_show_presents(benchmark::State& state) {
         presented = b.presented();
         drawn = b.drawn();
         parts = b.parts();
+        sent = b.sent();
         view_pixels = b.view_pixels();
     }
     state.counters["presents"] = static_cast<double>(presented);
@@ -99,6 +113,8 @@ void BM_show_presents(benchmark::State& state) {
         // The share of the view drawn per present, and the parts per present.
         state.counters["drawn_percent"] =
             100.0 * static_cast<double>(drawn) / static_cast<double>(presented) / static_cast<double>(view_pixels);
+        state.counters["sent_percent"] =
+            100.0 * static_cast<double>(sent) / static_cast<double>(presented) / static_cast<double>(view_pixels);
         state.counters["parts"] = static_cast<double>(parts) / static_cast<double>(presented);
     }
 }

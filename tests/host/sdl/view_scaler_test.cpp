@@ -166,7 +166,8 @@ TEST(ScreenChanges, CoverEveryChangedPixelAndNoMore) {
 TEST(ViewScaler, DrawingTheChangedPartsEqualsAWholeRedraw) {
     const NoisePicture picture;
     ViewScaler scaler;
-    for (const auto& size : {std::pair{320, 240}, std::pair{1280, 960}, std::pair{900, 675}, std::pair{333, 250},
+    // Smaller than the screen too: some screen pixels are then read by no view pixel.
+    for (const auto& size : {std::pair{200, 150}, std::pair{320, 240}, std::pair{1280, 960}, std::pair{900, 675}, std::pair{333, 250},
                              std::pair{1920, 1440}, std::pair{3000, 2250}}) {
         const int w = size.first, h = size.second;
         scaler.resize(w, h);
