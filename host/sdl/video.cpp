@@ -146,11 +146,11 @@ int SdlVideo::changed_parts() {
 }
 
 // An X server takes rows as wide as the window straight from the image, but
-// narrower ones through a scratch pixmap, at about a quarter more per byte:
-// a part nearly as wide as the window goes as whole rows, joined with the
-// one before when they meet.
+// narrower ones through a scratch pixmap, at up to twice the cost per byte
+// (Xvfb, measured): a part at least half as wide as the window goes as whole
+// rows, joined with the one before when they meet.
 void SdlVideo::add_rect(SDL_Rect r, int surface_width) {
-    if (r.w * 5 >= surface_width * 4) {
+    if (r.w * 2 >= surface_width) {
         r.x = 0;
         r.w = surface_width;
     }

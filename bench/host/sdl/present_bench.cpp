@@ -47,13 +47,13 @@ public:
         } else {
             PixelRect changed[MAX_SCREEN_CHANGES];
             const int n = find_screen_changes(shown_.data(), screen, shown_colours_.data(), colours_.data(), changed);
-            int sent_bottom = -1;  // as the window is sent them: nearly whole rows as whole rows
+            int sent_bottom = -1;  // as the window is sent them: wide parts as whole rows
             for (int i = 0; i < n; ++i) {
                 const PixelRect part = scaler_.view_of(changed[i]);
                 scaler_.draw(screen, colours_.data(), pixels, width_ * 4, part);
                 const auto area = static_cast<uint64_t>(part.w) * static_cast<uint64_t>(part.h);
                 drawn_ += area;
-                if (part.w * 5 < width_ * 4) {
+                if (part.w * 2 < width_) {
                     sent_ += area;
                     continue;
                 }
