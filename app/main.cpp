@@ -2,8 +2,8 @@
 // one segment of it).
 #include <iostream>
 
+#include "app/entry.h"
 #include "app/help.h"
-#include "app/options.h"
 #include "app/segment.h"
 #include "app/sequence.h"
 #include "app/show_length.h"
@@ -30,35 +30,18 @@ bool frames_range_reached(const HostOptions& o, uint64_t last_retrace, bool ran)
 }  // namespace
 
 int main(int argc, char** argv) {
+    const EntryInfo entry = program_entry();
     CommandLine line;
-    std::string error;
-    if (!parse_command_line(argc, argv, line, error)) {
-        std::cerr << program_name() << ": " << error << "\n";
-        return 2;
-    }
-    if (line.help) {
-        std::cout << program_help();
-        return 0;
-    }
-    if (line.version) {
-        std::cout << program_version();
-        return 0;
-    }
+    if (const std::optional<int> code = begin_entry(argc, argv, entry, line)) return *code;
     HostOptions& options = line.host;
-    options.exe_dir = executable_dir(argv[0]);
-    options.memory_needed = SHOW_MEMORY_BYTES;
+    std::string error;
     // Checked before anything is made: a recording first, then the range of
     // --frames, then the folders and files (which makes the --frames folder).
     const uint64_t length = show_retraces(options.segment);
-    if (!options.record_file.empty() && !check_recording(options, recorder_settings(options), error)) {
-        std::cerr << program_name() << ": " << error << "\n";
-        return 2;
-    }
+    if (!options.record_file.empty() && !check_recording(options, recorder_settings(options), error))
+        return refuse(entry, error);
     if (options.key_events.empty() && !frames_range_reached(options, length, false)) return 2;
-    if (!check_host_paths(options, error)) {
-        std::cerr << program_name() << ": " << error << "\n";
-        return 2;
-    }
+    if (!check_host_paths(options, error)) return refuse(entry, error);
     const Segment* segment = options.segment.empty() ? nullptr : find_segment(options.segment);
     install_stop_signals();
     try {

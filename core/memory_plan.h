@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-constexpr uint32_t PICTURE_BUFFER_BYTES = 64000;
+#include "core/screen.h"
+
+constexpr uint32_t PICTURE_BUFFER_BYTES = SCREEN_BYTES;
 constexpr uint32_t TEXTURE_BLOCK_BYTES = 131072;  // holds the 65,536-aligned TextureBuffer
-constexpr uint32_t RENDER_BUFFER_BYTES = 64000;
+constexpr uint32_t RENDER_BUFFER_BYTES = SCREEN_BYTES;
 constexpr uint32_t WORK_ARENA_BYTES = 716800;

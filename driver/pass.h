@@ -1,6 +1,11 @@
-// The pass protocol every effect follows: wait for the retrace, present the
-// frame drawn in the previous pass, advance the animation, draw the next
-// frame, test the end.
+// The pass protocol: wait for the retrace, present the frame drawn in the
+// previous pass, advance the animation, draw the next frame, test the end.
+// The insect, the clouds and the water run it through run_passes; the others
+// keep the same steps in loops of their own, because they order them
+// otherwise: the bobs present and draw before the wait, the dissolve steps
+// its texture before it, the greetings' scroll and recession share one
+// pass (step_object_view) with different ends, and the title only waits for
+// its music cues (wait_for_music).
 #pragma once
 
 #include <cstdint>
@@ -37,16 +42,16 @@ void run_step_passes(Demo& demo, Steps steps, Step&& step, Ended&& ended) {
 }
 
 // The Escape tests of the effects.
-inline bool escape_pressed(const Demo& demo) { return demo.host.last_key == ESCAPE_SCAN_CODE; }
-inline bool escape_held(const Demo& demo) { return demo.host.key_down[ESCAPE_SCAN_CODE] == 1; }
-inline bool escape_on_port(const Demo& demo) { return demo.host.keyboard_port == ESCAPE_SCAN_CODE; }
+inline bool escape_pressed(const Demo& demo) { return demo.host.last_key() == ESCAPE_SCAN_CODE; }
+inline bool escape_held(const Demo& demo) { return demo.host.key_down(ESCAPE_SCAN_CODE) == 1; }
+inline bool escape_on_port(const Demo& demo) { return demo.host.keyboard_port() == ESCAPE_SCAN_CODE; }
 
 // The effects' common ending: the music sent on to row 0 of the order at
 // which the next effect begins, and the key that may have ended this one
 // forgotten, so that the next effect starts in step and unskipped.
 inline void hand_on_to(Demo& demo, int next_order) {
     demo.host.seek_music(next_order, 0);
-    demo.host.last_key = 0;
+    demo.host.clear_last_key();
 }
 
 // The music cues.

@@ -60,7 +60,7 @@ bool sprite_image_is_sound(const uint8_t* entry, uint32_t room) {
 
 }  // namespace
 
-bool resource_image_is_sound(const uint8_t* image, uint32_t size) {
+bool resource_image_is_intact(const uint8_t* image, uint32_t size) {
     if (!image || size < RESOURCE_IMAGE_MIN_SIZE) return false;
     for (const ResourceEntry& e : PICTURE_ENTRIES)
         if (!picture_is_sound(image + e.offset, e.room)) return false;

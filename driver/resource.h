@@ -54,7 +54,7 @@ constexpr uint32_t TEXTURE_TEXELS = 65536;
 // size; every picture entry a 320 × 200, 8-bit, one-plane run-length PCX whose
 // body gives 64,000 pixels inside its room; every sprite image at least 1 × 1
 // and inside its room. False when the image is short or damaged.
-bool resource_image_is_sound(const uint8_t* image, uint32_t size);
+bool resource_image_is_intact(const uint8_t* image, uint32_t size);
 
 // Decodes the run-length body after the 128-byte header into `out` (64,000
 // pixels). Never reads past `end` and never writes past pixel 64,000: a run

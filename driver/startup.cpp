@@ -36,7 +36,7 @@ void start_up(Demo& demo) {
     host.set_music_volume(0);
     host.start_music();
     demo.resource_image = host.load_file(RESOURCE_FILE, &demo.resource_size);
-    if (!resource_image_is_sound(demo.resource_image, demo.resource_size))
+    if (!resource_image_is_intact(demo.resource_image, demo.resource_size))
         host.quit_with_message(RESOURCE_TOO_SHORT_MESSAGE);
     init_screen(demo);
     demo.work_arena = allocate_or_quit(demo, WORK_ARENA_BYTES);

@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Demo& demo = f.demo;
     demo.resource_image = block.address;
     demo.resource_size = static_cast<uint32_t>(f.image.size());
-    (void)resource_image_is_sound(demo.resource_image, demo.resource_size);
+    (void)resource_image_is_intact(demo.resource_image, demo.resource_size);
     const uint32_t seed = input_seed(data, size);
     for (const Reader& r : READERS) r.read(demo, f, seed);
     f.host.free_last_block();

@@ -3,27 +3,52 @@
 // everything else: the services the system calls, the allocation stack, the
 // screen and colour table, the keyboard state, the trace and the music.
 //
-// What a back end does, in the order Host asks for it:
-//   start(host)       once, before anything else: keep `host`, the only way back in
-//   music_heard()     whether anything will hear the music (if not, it is not mixed)
+// Plugging one in: Host(options, std::make_unique<MyBackend>()) runs the show
+// on it (the virtual back end, host/virtual/, is the smallest). The program
+// picks its back end from the host options in make_host() (host/make_host.cpp):
+// --fast the virtual one, otherwise the window; a new one gets its option there.
+//
+// What Host asks of a back end, in this order:
+//   start(host)       once, first: keep `host`, the only way back in
+//   music_heard()     whether anything will hear the music. If not, Host has
+//                     it rendered as silence, which is cheaper; it must still
+//                     be rendered tick by tick, since the position the show
+//                     waits for moves only as ticks are rendered
 //   sound_description()  one line for the console about the sound output
 //   open_screen()     mode 13h is set: open the window or canvas
+// Then, while the show runs:
 //   wait_retrace()    block until the next retrace; call host.retrace() once for
-//                     every retrace that passed, the last being the one waited for
-//   present(...)      right after each wait: show the frame if it changed
-//   poll_events()     right after each present: host.key() per key, host.close()
-//   idle()            a waiting loop polls the music: let about 1 ms pass
-//                     (calling host.retrace() for retraces in it); then
-//                     present() if a retrace passed, and poll_events()
-//   music_started()   the music plays from its first tick on: begin taking it
-//   heard_position()  the music's position as heard now (what the effects see)
+//                     every retrace that passed, the last being the one waited
+//                     for; keep the music rendered up to then
+//   idle()            a waiting loop polls the music: let about 1 ms pass,
+//                     calling host.retrace() for the retraces in it and keeping
+//                     the music rendered; nothing else (Host presents and polls)
+//   present()         after every wait_retrace(), and after an idle() in which
+//                     a retrace passed: show host.screen() through host.dac()
+//                     if either changed since last shown. This is the frame's
+//                     one route: a back end reads both from `host`, there and
+//                     whenever it redraws (an exposed window)
+//   poll_events()     after every present(), and after every idle(): host.key()
+//                     per key, host.close() when the window was closed
+//   music_started()   once, when the music plays from its first tick: begin
+//                     taking it; a lockstep clock renders the tick due at once,
+//                     so the position already reads order 0, row 1
+//   heard_position()  at any time: the music's position as heard now (what the
+//                     effects see)
 //   music_replayed(s) one segment played alone: the music was moved on unheard
-//   finish_music(n)   the program ends: the music ramps to silence; play it out
-//   stop()            then: end the output (close files, flush a recording)
-//   close_screen()    back to the text mode (messages, the program's end)
+// At the program's end, whatever ends it (the show, a message, a closed window,
+// a signal):
+//   finish_music(n)   if the music played: its stop ramp ends at sample n
+//   stop()            once: end the output (close files, flush a recording)
+//   close_screen()    back to the text mode. It also comes alone before a
+//                     message is printed, and then again after stop(): a back
+//                     end closes once and takes the second call as done.
 // Everything is called on the show's thread. A back end may return to its
 // event loop only inside wait_retrace() and idle() (a browser back end
 // suspends there with Asyncify): nothing else of the show runs meanwhile.
+// host.close() never returns: it runs the end above and throws ProgramExit
+// through the back end's poll_events(), so the back end holds no lock there
+// and leaves nothing half done when it calls it.
 //
 // The music: Host owns the player and its lock. A back end takes the sound
 // through BackendHost in one of two ways:
@@ -35,7 +60,8 @@
 //     the sample being heard;
 //   - pulled by an audio device's callback (SDL): pull_music() fills the
 //     device's buffer, and music_heard_at(s) turns the sample being heard
-//     into the position.
+//     into the position; without a device the back end pulls the same
+//     samples at the same pace into nothing.
 // Samples are counted from the first that render_music_tick() or
 // pull_music() handed out, silence included; music_pulled() is that count.
 #pragma once
@@ -45,10 +71,8 @@
 #include <string>
 
 #include "core/audio.h"
+#include "core/screen.h"
 
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 200;
-constexpr int SCREEN_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
 constexpr int DAC_BYTES = 256 * 3;
 
 // 6-bit DAC intensity (0..63) to 8 bits, as the VGA's converter shows it.
@@ -65,7 +89,7 @@ public:
     virtual uint64_t retrace_count() const = 0;
 
     // --- the picture ---
-    // The screen: SCREEN_BYTES palette indices, rows of 320 from the top.
+    // The screen: SCREEN_BYTES palette indices, rows of SCREEN_WIDTH from the top.
     virtual const uint8_t* screen() const = 0;
     // The colour table: 256 × (r, g, b), 6 bits each (dac_to_8bit for 8).
     virtual const uint8_t* dac() const = 0;
@@ -116,9 +140,9 @@ public:
     // --- the picture ---
     virtual void open_screen() {}
     virtual void close_screen() {}
-    // Shows `screen` (SCREEN_BYTES) through `dac` (DAC_BYTES, 6-bit), 4:3.
-    // Called after every wait; a back end skips unchanged frames itself.
-    virtual void present(const uint8_t* screen, const uint8_t* dac) = 0;
+    // Shows host.screen() through host.dac() at 4:3 (see the order above); a
+    // back end skips unchanged frames itself.
+    virtual void present() = 0;
 
     // --- the clock ---
     // The retrace clock runs at 25.175 MHz / (800 × 449) ≈ 70.086 Hz

@@ -31,7 +31,7 @@ public:
     uint64_t retrace_count() const override { return host_.retrace_count_; }
     const uint8_t* screen() const override { return host_.screen_.data(); }
     const uint8_t* dac() const override { return host_.dac_; }
-    void key(uint8_t code) override { host_.key_event(code); }
+    void key(uint8_t code) override { host_.keyboard_event(code); }
     [[noreturn]] void close() override { host_.exit_program(0); }
     int render_music_tick(int16_t* out) override { return host_.music_.render_tick(out); }
     uint64_t pull_music(int16_t* out, int frames) override { return host_.music_.pull(out, frames); }
@@ -197,7 +197,7 @@ uint8_t* Host::load_file(const char* name, uint32_t* size) {
 
 uint32_t Host::wait_for_retrace() {
     backend_->wait_retrace();
-    backend_->present(screen_.data(), dac_);
+    backend_->present();
     backend_->poll_events();
     if (const int signal = stop_signal()) exit_program(128 + signal);
     if (!timer_installed_) {
@@ -213,7 +213,7 @@ uint32_t Host::wait_for_retrace() {
 void Host::idle() {
     const uint64_t before = retrace_count_;
     backend_->idle();
-    if (retrace_count_ != before) backend_->present(screen_.data(), dac_);
+    if (retrace_count_ != before) backend_->present();
     backend_->poll_events();
     if (const int signal = stop_signal()) exit_program(128 + signal);
 }
@@ -297,15 +297,15 @@ void Host::trace_effect(const char* entry_name) {
     trace("effect %s %d %d", entry_name, p.order, p.row);
 }
 
-void Host::key_event(uint8_t code) {
+void Host::keyboard_event(uint8_t code) {
     if (!keyboard_installed_) return;
     trace("key %d", code);
-    keyboard_port = code;
+    keyboard_port_ = code;
     if (code & 0x80) {
-        key_down[code & 0x7F] = 0;
+        key_down_[code & 0x7F] = 0;
     } else {
-        key_down[code] = 1;
-        last_key = code;
+        key_down_[code] = 1;
+        last_key_ = code;
     }
 }
 
@@ -313,7 +313,7 @@ void Host::on_retrace() {
     ++retrace_count_;
     while (next_key_event_ < options_.key_events.size() &&
            options_.key_events[next_key_event_].retrace <= retrace_count_) {
-        key_event(options_.key_events[next_key_event_].code);
+        keyboard_event(options_.key_events[next_key_event_].code);
         ++next_key_event_;
     }
     if (!options_.frames_dir.empty() && retrace_count_ >= options_.frames_first &&

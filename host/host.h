@@ -80,10 +80,18 @@ public:
     const uint8_t* dac() const { return dac_; }
     static uint8_t dac_to_8bit(uint8_t c) { return ::dac_to_8bit(c); }
 
-    // --- keyboard, written by the handler ---
-    uint8_t last_key = 0;
-    uint8_t key_down[128] = {};
-    uint8_t keyboard_port = 0;
+    // --- keyboard: what the handler keeps ---
+    // The make code of the most recent press.
+    uint8_t last_key() const { return last_key_; }
+    // 1 while the key of make code `code` (0..127) is held.
+    uint8_t key_down(uint8_t code) const { return key_down_[code & 0x7F]; }
+    // The last code the keyboard sent (its data port, 0x60).
+    uint8_t keyboard_port() const { return keyboard_port_; }
+    // The one write the system makes: an effect forgets the key that ended it.
+    void clear_last_key() { last_key_ = 0; }
+    // One key event as the handler takes it (a raw set-1 code: make, or
+    // make | 0x80 for a release); ignored until the handler is installed.
+    void keyboard_event(uint8_t code);
 
     // --- tracing ---
     void trace_effect(const char* entry_name);
@@ -102,8 +110,6 @@ private:
     // A retrace happened: counts it, delivers the scripted keys due and
     // writes the requested frame.
     void on_retrace();
-    // A key event from the keyboard (scripted or real).
-    void key_event(uint8_t code);
     // Stops the music as the program ends: what is still heard ramps to
     // silence before the output ends.
     void end_music();
@@ -128,6 +134,9 @@ private:
     uint64_t returned_count_ = 0;
     uint64_t retrace_credit_ = 0;
     size_t next_key_event_ = 0;
+    uint8_t last_key_ = 0;
+    uint8_t key_down_[128] = {};
+    uint8_t keyboard_port_ = 0;
     std::FILE* trace_ = nullptr;
     bool exiting_ = false;
     // Last: the back end goes first, while what it calls back into still exists.

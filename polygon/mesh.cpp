@@ -2,7 +2,7 @@
 // transform reads.
 #include "core/fixed_point.h"
 #include "core/wrap.h"
-#include "driver/state.h"
+#include "host/host.h"
 #include "polygon/polygon.h"
 
 using wrap::mul32;
@@ -39,14 +39,13 @@ Unsigned integer_sqrt(Unsigned n) {
 
 }  // namespace
 
-void allocate_mesh_buffers(Demo& demo) {
+void allocate_mesh_buffers(Host& host, PolygonState& p) {
     std::array<uint8_t*, MESH_BUFFER_BYTES.size()> blocks{};
     for (size_t i = 0; i < blocks.size(); ++i) {
-        const AllocResult r = demo.host.allocate_block(MESH_BUFFER_BYTES[i]);
-        if (!r.ok) demo.host.quit_with_message(MESH_SHORTAGE_MESSAGE);
+        const AllocResult r = host.allocate_block(MESH_BUFFER_BYTES[i]);
+        if (!r.ok) host.quit_with_message(MESH_SHORTAGE_MESSAGE);
         blocks[i] = r.address;
     }
-    PolygonState& p = demo.polygon;
     p.mesh.vertices = counted_list<MeshVertex>(blocks[0]);
     p.mesh.face_normals = counted_list<MeshVertex>(blocks[1]);
     p.mesh.faces = counted_list<MeshFace>(blocks[2]);

@@ -1,17 +1,19 @@
 // The polygon engine: textured triangle fill, rotation and projection of one
 // mesh, depth order, mesh construction, and the object view that the insect
 // and the greetings drive. Its data types are in polygon/polygon_state.h
-// (Demo holds the engine's state: the insect leaves its view for the greetings).
+// (Demo holds the engine's state: the insect leaves its view for the greetings;
+// the engine takes only the parts it works on).
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/compile_time_math.h"
-#include "host/host.h"
+#include "core/screen.h"
 #include "polygon/polygon_state.h"
 
-struct Demo;
+class Host;
 
 // --- triangle fill ---------------------------------------------------------
 
@@ -115,8 +117,9 @@ constexpr ObjectDescription<V, F> pack_description(const std::array<std::array<i
     return out;
 }
 
-// Takes the eleven buffers from the host; a shortage ends the program.
-void allocate_mesh_buffers(Demo& demo);
+// Takes the eleven buffers from the host's allocation stack into `polygon`; a
+// shortage ends the program.
+void allocate_mesh_buffers(Host& host, PolygonState& polygon);
 // Expands the current description into the vertex, face-normal, face and
 // vertex-normal lists and the radius.
 void build_mesh(PolygonState& polygon);
@@ -132,5 +135,6 @@ std::array<int32_t, 3> normalise(int32_t x, int32_t y, int32_t z);
 
 constexpr int16_t VIEW_ROLL_PER_TICK = 3;
 
-// Builds the view matrix, empties the draw list and draws the object.
-void draw_object_view(Demo& demo);
+// Builds the view matrix, empties the draw list and draws the object into
+// `render_buffer` with `texture`.
+void draw_object_view(PolygonState& polygon, uint8_t* render_buffer, const uint8_t* texture);

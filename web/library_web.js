@@ -37,9 +37,9 @@ mergeInto(LibraryManager.library, {
   // The frame's view over the heap, made again only if the heap moved.
   $webFrameView: null,
   web_retrace__deps: ['$webFrameView'],
-  web_retrace: function(count, due, ptr) {
+  web_retrace: function(count, due, ptr, bytes) {
     if (ptr && (!webFrameView || webFrameView.buffer !== HEAPU8.buffer || webFrameView.byteOffset !== ptr))
-      webFrameView = new Uint8ClampedArray(HEAPU8.buffer, ptr, 320 * 200 * 4);
+      webFrameView = new Uint8ClampedArray(HEAPU8.buffer, ptr, bytes);
     Module['web'].retrace(count, due, ptr ? webFrameView : null);
   },
 });

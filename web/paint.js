@@ -1,10 +1,12 @@
 // Draws the show's frames on the page's canvas off the page's own thread:
-// each frame (320 × 200 RGBA) into a 320 × 200 canvas, that drawn in integer
+// each frame (the screen's RGBA) into a canvas of the screen's size, that drawn in integer
 // blocks onto the view, which the browser smooths to its size on the page.
 // Each frame's buffer goes back to the page for a later frame.
 'use strict';
+importScripts('show-facts.js');
+const WIDTH = self.SELVA_LUMEN_FACTS.screenWidth, HEIGHT = self.SELVA_LUMEN_FACTS.screenHeight;
 let view = null, viewCtx = null;
-const source = new OffscreenCanvas(320, 200);
+const source = new OffscreenCanvas(WIDTH, HEIGHT);
 const sourceCtx = source.getContext('2d', { alpha: false });
 
 onmessage = (e) => {
@@ -18,7 +20,7 @@ onmessage = (e) => {
     view.height = m.size[1];
   }
   if (m.pixels) {
-    sourceCtx.putImageData(new ImageData(new Uint8ClampedArray(m.pixels), 320, 200), 0, 0);
+    sourceCtx.putImageData(new ImageData(new Uint8ClampedArray(m.pixels), WIDTH, HEIGHT), 0, 0);
     postMessage(m.pixels, [m.pixels]);
   }
   if (viewCtx) {

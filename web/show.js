@@ -4,15 +4,17 @@
 // "selvalumen" event on document (README: "The show in a web browser").
 'use strict';
 (function () {
-  const RATE = 44000;
-  const RETRACE_MS = 1000 * 800 * 449 / 25175000;
+  // The show's figures, from the program's definitions (show-facts.js).
+  const FACTS = window.SELVA_LUMEN_FACTS;
+  const RATE = FACTS.sampleRate;
+  const WIDTH = FACTS.screenWidth, HEIGHT = FACTS.screenHeight;
   // Frames queued ahead of the listener: at least 150 ms, and half as much
   // again as the longest the show has run without returning to the page (a
   // long computation, such as the title's cloud field, must not starve it).
   const CUSHION = RATE * 150 / 1000;
   const MAX_CUSHION = RATE / 2;
   const HIDDEN_CUSHION = RATE;         // a hidden tab's timers may wait a second
-  const TICK_SAMPLES = 2 * 4096;       // the longest tick the show renders (MUSIC_MAX_TICK_FRAMES), stereo
+  const TICK_SAMPLES = 2 * FACTS.longestTickFrames;  // the longest tick the show renders, stereo
   const EFFECTS = {
     run_title_sequence: 'title', run_insect_effect: 'insect', run_cloud_flight: 'clouds',
     run_water_effect: 'water', run_bobs_effect: 'bobs', run_texture_dissolve: 'dissolve',
@@ -37,10 +39,10 @@
   const endText = document.getElementById('end-text');
   const statusEl = document.getElementById('status');
   const source = document.createElement('canvas');
-  source.width = 320;
-  source.height = 200;
+  source.width = WIDTH;
+  source.height = HEIGHT;
   const sourceCtx = source.getContext('2d', { alpha: false });
-  const frame = sourceCtx.createImageData(320, 200);  // the picture last shown
+  const frame = sourceCtx.createImageData(WIDTH, HEIGHT);  // the picture last shown
   // Where the browser can hand the canvas to a worker (paint.js), frames are
   // drawn and committed there, off this thread, which runs the show; else here.
   let painter = null, viewCtx = null;
@@ -80,16 +82,16 @@
     const w = window.innerWidth, h = window.innerHeight;
     const boxW = Math.min(w, h * 4 / 3), boxH = boxW * 3 / 4;
     const ratio = window.devicePixelRatio || 1;
-    const blocks = Math.max(1, Math.min(8, Math.ceil(boxH * ratio / 200)));
+    const blocks = Math.max(1, Math.min(8, Math.ceil(boxH * ratio / HEIGHT)));
     view.style.width = Math.floor(boxW) + 'px';
     view.style.height = Math.floor(boxH) + 'px';
     if (blocks === viewBlocks) return;
     viewBlocks = blocks;
     if (painter) {
-      painter.postMessage({ size: [320 * blocks, 200 * blocks] });
+      painter.postMessage({ size: [WIDTH * blocks, HEIGHT * blocks] });
     } else {
-      view.width = 320 * blocks;
-      view.height = 200 * blocks;
+      view.width = WIDTH * blocks;
+      view.height = HEIGHT * blocks;
       draw();
     }
   }
@@ -101,7 +103,7 @@
   // frame → the canvas.
   function show() {
     if (painter) {
-      const buffer = spareBuffers.pop() || new ArrayBuffer(320 * 200 * 4);
+      const buffer = spareBuffers.pop() || new ArrayBuffer(WIDTH * HEIGHT * 4);
       new Uint8ClampedArray(buffer).set(frame.data);
       painter.postMessage({ pixels: buffer }, [buffer]);
     } else {
@@ -115,7 +117,7 @@
   const poster = new Image();
   poster.onload = () => {
     sourceCtx.drawImage(poster, 0, 0);
-    frame.data.set(sourceCtx.getImageData(0, 0, 320, 200).data);
+    frame.data.set(sourceCtx.getImageData(0, 0, WIDTH, HEIGHT).data);
     layout();
     show();
     status.posterMs = performance.now();

@@ -9,6 +9,7 @@
 
 #include "artwork/dissolve/dissolve_art.h"
 #include "artwork/noise.h"
+#include "core/compile_time_math.h"
 
 namespace dissolve_art {
 
@@ -16,7 +17,7 @@ struct Rgb {
     double r, g, b;  // 6-bit scale, 0..63
 };
 
-constexpr double PI = 3.14159265358979323846;
+using ct::PI;
 
 // The emblem, in picture units round the centre of the visible window.
 constexpr double SUN_RADIUS = 24;

@@ -12,6 +12,7 @@
 #include "artwork/pcx.h"
 #include "artwork/canvas.h"
 #include "artwork/noise.h"
+#include "core/compile_time_math.h"
 
 namespace greetings_art {
 
@@ -23,7 +24,7 @@ double noise(double x) { return art::value_noise_1d(x); }
 
 constexpr int W = SCREEN_WIDTH;
 constexpr int H = SCREEN_HEIGHT;
-constexpr double PI = 3.14159265358979323846;
+using ct::PI;
 
 
 

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/compile_time_math.h"
+
 namespace synth {
 
-constexpr double PI = 3.14159265358979323846;
+using ct::PI;
 // The Paula clock over two: a sample played at period p runs at PAULA / p Hz.
 constexpr double PAULA = 3546895.0;
 

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "artwork/fonts.h"
+#include "core/screen.h"
 #include "driver/state.h"
 
 namespace title_art {
 
-constexpr int W = 320, H = 200;
+constexpr int W = SCREEN_WIDTH, H = SCREEN_HEIGHT;
 
 constexpr FontSpec BOLD_SERIF{"P052", "Bold", "CFF", "fonts-urw-base35"};
 constexpr FontSpec ITALIC_SERIF{"P052", "Italic", "CFF", "fonts-urw-base35"};

@@ -10,6 +10,7 @@
 
 #include "artwork/entries.h"
 #include "artwork/title/title_art.h"
+#include "core/compile_time_math.h"
 #include "effects/title/title_palettes.h"
 
 namespace title_art {
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int S = 4;  // supersampling: the stencil has S × S samples a pixel
 constexpr int SW = W * S, SH = H * S;
-constexpr double PI = 3.14159265358979323846;
+using ct::PI;
 constexpr double HORIZON = 132;
 constexpr double SUN_X = 236, SUN_Y = 121, SUN_RADIUS = 11;
 

@@ -11,6 +11,8 @@
 
 #include "artwork/entries.h"
 #include "artwork/pcx.h"
+#include "core/compile_time_math.h"
+#include "core/screen.h"
 #include "effects/water/water.h"
 #include "artwork/noise.h"
 
@@ -19,9 +21,9 @@ namespace {
 using art::hash2;
 using art::value_noise;
 
-constexpr int W = 320;
-constexpr int H = 200;
-constexpr double PI = 3.14159265358979323846;
+constexpr int W = SCREEN_WIDTH;
+constexpr int H = SCREEN_HEIGHT;
+using ct::PI;
 
 // --- value noise ---
 

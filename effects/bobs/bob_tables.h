@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 
+#include "core/compile_time_math.h"
+#include "core/screen.h"
 #include "driver/state.h"
 
 namespace bob_tables_detail {
 
-constexpr double TWO_PI = 6.283185307179586476925286766559;
+constexpr double TWO_PI = 2 * ct::PI;
 
 // sin(2πk/512) for k in 0..128 (up to a quarter turn), by its Taylor series.
 constexpr double quarter_sine(int k) {
@@ -73,7 +75,7 @@ inline constexpr std::array<BobPixel, BOB_SHAPE_PIXELS> BOB_SHAPE = make_bob_sha
 
 constexpr std::array<int32_t, BOB_SHAPE_PIXELS> make_bob_shape_offsets() {
     std::array<int32_t, BOB_SHAPE_PIXELS> offsets{};
-    for (size_t i = 0; i < BOB_SHAPE_PIXELS; ++i) offsets[i] = 320 * BOB_SHAPE[i].dy + BOB_SHAPE[i].dx;
+    for (size_t i = 0; i < BOB_SHAPE_PIXELS; ++i) offsets[i] = SCREEN_WIDTH * BOB_SHAPE[i].dy + BOB_SHAPE[i].dx;
     return offsets;
 }
 // The same as buffer offsets; unclipped, so a bob near the left or right edge
@@ -93,7 +95,7 @@ constexpr std::array<BobRowWindow, BOB_SHAPE_ROWS.size()> make_bob_row_windows()
     for (size_t r = 0; r < BOB_SHAPE_ROWS.size(); ++r) {
         const BobShapeRow& row = BOB_SHAPE_ROWS[r];
         const int first = row.dy <= 0 ? row.dx_from : row.dx_to - 15;
-        windows[r].offset = 320 * row.dy + first;
+        windows[r].offset = SCREEN_WIDTH * row.dy + first;
         for (int dx = row.dx_from; dx <= row.dx_to; ++dx) windows[r].ones[static_cast<size_t>(dx - first)] = 1;
     }
     return windows;

@@ -117,7 +117,7 @@ void add_bob(BobBuffer& buffer, int32_t centre) {
 OUT_OF_LINE void draw_bobs(const ScreenPointList& list, BobBuffer& buffer) {
     for (int i = 0; i < list.count; ++i) {
         const ScreenPoint& p = list.points[i];
-        const int32_t offset = wrap::add32(wrap::mul32(320, p.sy), p.sx);
+        const int32_t offset = wrap::add32(wrap::mul32(SCREEN_WIDTH, p.sy), p.sx);
         if (offset > BOB_FIRST_OFFSET_OUT && offset < BOB_LAST_OFFSET_OUT) add_bob(buffer, offset);
     }
 }
@@ -188,5 +188,5 @@ void run_bobs_effect(Demo& demo) {
     host.seek_music(seek_order(ShowEffect::Bobs), 0);
     release_bob_blocks(host);
     fade_out(demo, palette);
-    host.last_key = 0;
+    host.clear_last_key();
 }

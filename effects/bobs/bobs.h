@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/screen.h"
 #include "driver/cues.h"
 #include "driver/state.h"
 
@@ -26,10 +27,10 @@ static_assert(SCREEN_POINT_LIST_BYTES == 40000);
 
 // 320 × 200 counts, row-major: how many bobs cover each pixel, modulo 256.
 struct BobBuffer {
-    std::array<uint8_t, 64000> pixels;
+    std::array<uint8_t, SCREEN_BYTES> pixels;
 };
 constexpr uint32_t BOB_BUFFER_BYTES = sizeof(BobBuffer);
-static_assert(BOB_BUFFER_BYTES == 64000);
+static_assert(BOB_BUFFER_BYTES == SCREEN_BYTES);
 
 // The points live in a 40,000-byte block; the count beside it.
 struct ScreenPointList {

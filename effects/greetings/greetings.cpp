@@ -52,7 +52,7 @@ GreetingsScene prepare_greetings(Demo& demo) {
     std::memset(scene.surface, 0, TEXT_SURFACE_BYTES);
 
     demo.polygon.current_description = GREETINGS_OBJECT.data();
-    allocate_mesh_buffers(demo);
+    allocate_mesh_buffers(demo.host, demo.polygon);
     build_mesh(demo.polygon);
     return scene;
 }
@@ -64,7 +64,7 @@ GreetingsScroll start_greetings_view(Demo& demo) {
     // The pebble starts face on, whatever spin the insect left.
     p.spin_angles = GREETINGS_START_SPIN;
     p.object_angles = GREETINGS_START_SPIN;
-    demo.host.last_key = 0;
+    demo.host.clear_last_key();
     return GreetingsScroll{};
 }
 
@@ -83,7 +83,7 @@ void step_object_view(Demo& demo, GreetingsScroll& scroll) {
             scroll.scroll_countdown = GREETINGS_TICKS_PER_ROW;
         }
     }
-    draw_object_view(demo);
+    draw_object_view(demo.polygon, demo.render_buffer, demo.texture_buffer);
 }
 
 bool scroll_greetings(Demo& demo, const GreetingsScene& scene, GreetingsScroll& scroll) {
@@ -118,7 +118,7 @@ void run_greetings_effect(Demo& demo) {
 
     if (!scroll_greetings(demo, scene, scroll)) recede_greetings(demo, scroll);
 
-    host.last_key = 0;
+    host.clear_last_key();
     for (size_t i = 0; i < MESH_BUFFER_BYTES.size(); ++i) host.free_last_block();
     host.free_last_block();  // the TextSurface
     fade_out_with_music(demo, scene.palette);

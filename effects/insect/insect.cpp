@@ -22,7 +22,7 @@ void advance_insect_tick(PolygonState& p) {
 
 void run_insect_effect(Demo& demo) {
     PolygonState& p = demo.polygon;
-    allocate_mesh_buffers(demo);
+    allocate_mesh_buffers(demo.host, demo.polygon);
     // The description's start-up value: the insect is the first object built.
     p.current_description = INSECT_DESCRIPTION;
     build_mesh(p);
@@ -36,7 +36,7 @@ void run_insect_effect(Demo& demo) {
 
     run_passes(
         demo, Steps::CatchUp, [&] { present_with_background(demo); }, [&] { advance_insect_tick(p); },
-        [&] { draw_object_view(demo); },
+        [&] { draw_object_view(demo.polygon, demo.render_buffer, demo.texture_buffer); },
         [&] { return music_order(demo) == INSECT_END_ORDER || escape_pressed(demo); });
 
     hand_on_to(demo, seek_order(ShowEffect::Insect));

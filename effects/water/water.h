@@ -5,11 +5,12 @@
 #include <array>
 #include <cstdint>
 
+#include "core/screen.h"
 #include "driver/cues.h"
 #include "driver/state.h"
 
-constexpr int FIELD_WIDTH = 320;
-constexpr int FIELD_HEIGHT = 200;
+constexpr int FIELD_WIDTH = SCREEN_WIDTH;
+constexpr int FIELD_HEIGHT = SCREEN_HEIGHT;
 constexpr int FIELD_CELLS = FIELD_WIDTH * FIELD_HEIGHT;
 
 // 320 × 200 signed 16-bit heights, row-major; only rows 1..198 and columns

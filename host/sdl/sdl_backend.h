@@ -26,7 +26,7 @@ public:
     void start(BackendHost& host) override;
     void open_screen() override { video_.open(); }
     void close_screen() override { video_.close(); }
-    void present(const uint8_t*, const uint8_t*) override { video_.show(); }
+    void present() override { video_.show(); }
     void wait_retrace() override;
     void idle() override;
     void poll_events() override { input_.poll(); }

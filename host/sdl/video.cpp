@@ -56,7 +56,7 @@ void SdlVideo::open() {
     SDL_Rect usable{0, 0, 640, 480};
     SDL_GetDisplayUsableBounds(0, &usable);
     // Leave room for the window's frame.
-    const int largest = std::max(1, std::min(usable.w / 320, (usable.h - 64) / 240));
+    const int largest = std::max(1, std::min(usable.w / SCREEN_WIDTH, (usable.h - 64) / SCREEN_VIEW_HEIGHT));
     int scale = scale_ <= 0 ? largest : scale_;
     if (scale > largest) {
         host_->console() << "Window: scale " << scale << " does not fit the display, using " << largest << ".\n"
@@ -65,7 +65,7 @@ void SdlVideo::open() {
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Selva Lumen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
+    window_ = SDL_CreateWindow("Selva Lumen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH * scale, SCREEN_VIEW_HEIGHT * scale,
                                flags);
     if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     std::vector<uint8_t> icon = draw_small_icon(48);
@@ -73,7 +73,7 @@ void SdlVideo::open() {
         SDL_SetWindowIcon(window_, s);
         SDL_FreeSurface(s);
     }
-    SDL_SetWindowMinimumSize(window_, 320, 240);
+    SDL_SetWindowMinimumSize(window_, SCREEN_WIDTH, SCREEN_VIEW_HEIGHT);
     SDL_AddEventWatch(&SdlVideo::watch_window, this);
     choose_presentation();
     if (!cpu_present_) {

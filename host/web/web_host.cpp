@@ -22,8 +22,8 @@ void web_audio_push(const int16_t* stereo, int frames);
 // The next key event as a raw set-1 code, -1 when none is waiting.
 int web_next_key();
 // Retrace `count` happened, due at `due_ms` of the page's clock; `rgba` is
-// the new picture, or null when unchanged.
-void web_retrace(double count, double due_ms, const uint32_t* rgba);
+// the new picture (`bytes` long), or null when unchanged.
+void web_retrace(double count, double due_ms, const uint32_t* rgba, int bytes);
 }
 
 namespace {
@@ -71,18 +71,17 @@ void WebBackend::idle() {
     const uint64_t before = retraces_;
     web_wait(1.0);
     count_retraces();
-    if (retraces_ != before)
-        present(host_->screen(), host_->dac());
-    else
-        render_music();
-    poll_events();
+    // A retrace in it: Host presents, which tops the sound up after the picture.
+    if (retraces_ == before) render_music();
 }
 
 void WebBackend::poll_events() {
     for (int code; (code = web_next_key()) >= 0;) host_->key(static_cast<uint8_t>(code));
 }
 
-void WebBackend::present(const uint8_t* screen, const uint8_t* dac) {
+void WebBackend::present() {
+    const uint8_t* screen = host_->screen();
+    const uint8_t* dac = host_->dac();
     const bool changed = !shown_once_ || std::memcmp(shown_screen_, screen, SCREEN_BYTES) != 0 ||
                          std::memcmp(shown_dac_, dac, DAC_BYTES) != 0;
     if (changed) {
@@ -98,7 +97,7 @@ void WebBackend::present(const uint8_t* screen, const uint8_t* dac) {
         for (int i = 0; i < SCREEN_BYTES; ++i) rgba_[i] = colour[screen[i]];
     }
     web_retrace(static_cast<double>(host_->retrace_count()), start_ms_ + static_cast<double>(retraces_) * RETRACE_MS,
-                changed ? rgba_ : nullptr);
+                changed ? rgba_ : nullptr, static_cast<int>(sizeof rgba_));
     // The sound's queue is topped up once the picture is out.
     render_music();
 }

@@ -19,7 +19,7 @@ public:
 
     void start(BackendHost& host) override { host_ = &host; }
     void open_screen() override;
-    void present(const uint8_t* screen, const uint8_t* dac) override;
+    void present() override;
     void wait_retrace() override;
     void idle() override;
     void poll_events() override;

@@ -156,18 +156,18 @@ const Damage DAMAGES[] = {
 
 TEST(ResourceImage, TheBuiltImageIsSoundAndEveryDamageIsRefused) {
     const std::vector<uint8_t> built = read_bytes(std::string(SELVA_LUMEN_BUILD_DIR) + "/tout.bin");
-    ASSERT_TRUE(resource_image_is_sound(built.data(), static_cast<uint32_t>(built.size())));
+    ASSERT_TRUE(resource_image_is_intact(built.data(), static_cast<uint32_t>(built.size())));
     for (const Damage& d : DAMAGES) {
         std::vector<uint8_t> image = built;
         d.apply(image);
-        EXPECT_FALSE(resource_image_is_sound(image.data(), static_cast<uint32_t>(image.size()))) << d.name;
+        EXPECT_FALSE(resource_image_is_intact(image.data(), static_cast<uint32_t>(image.size()))) << d.name;
     }
     // A sprite that fills its room exactly is sound.
     std::vector<uint8_t> image = built;
     const ResourceEntry e = sprite_image_entry(8);
     put16(image, e.offset, 1);
     put16(image, e.offset + 2, e.room - SPRITE_IMAGE_HEADER_BYTES);
-    EXPECT_TRUE(resource_image_is_sound(image.data(), static_cast<uint32_t>(image.size())));
+    EXPECT_TRUE(resource_image_is_intact(image.data(), static_cast<uint32_t>(image.size())));
 }
 
 TEST(DecodePicture, ReadsNothingPastTheEntrysRoom) {

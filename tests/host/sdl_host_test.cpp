@@ -187,8 +187,8 @@ TEST_F(SdlWindow, F12WritesAnAspectCorrectScreenshotAndNeverReachesTheSystem) {
     push_key(SDL_SCANCODE_F12, false);
     host->sdl().poll_events();
     std::filesystem::current_path(cwd);
-    EXPECT_EQ(host->last_key, 0);
-    EXPECT_EQ(host->keyboard_port, 0);
+    EXPECT_EQ(host->last_key(), 0);
+    EXPECT_EQ(host->keyboard_port(), 0);
     std::vector<std::filesystem::path> shots;
     for (const auto& e : std::filesystem::directory_iterator(dir)) shots.push_back(e.path());
     ASSERT_EQ(shots.size(), 1u);
@@ -211,20 +211,20 @@ TEST_F(SdlWindow, F12WritesAnAspectCorrectScreenshotAndNeverReachesTheSystem) {
 TEST_F(SdlWindow, KeysReachTheKeyboardStateButHostKeysDoNot) {
     push_key(SDL_SCANCODE_ESCAPE, true);
     host->sdl().poll_events();
-    EXPECT_EQ(host->last_key, 1);
-    EXPECT_EQ(host->key_down[1], 1);
-    EXPECT_EQ(host->keyboard_port, 1);
+    EXPECT_EQ(host->last_key(), 1);
+    EXPECT_EQ(host->key_down(1), 1);
+    EXPECT_EQ(host->keyboard_port(), 1);
 
-    host->last_key = 0;  // as an effect resets it
+    host->clear_last_key();  // as an effect resets it
     push_key(SDL_SCANCODE_ESCAPE, true, KMOD_NONE, true);  // key repeat
     host->sdl().poll_events();
-    EXPECT_EQ(host->last_key, 0);
+    EXPECT_EQ(host->last_key(), 0);
 
     push_key(SDL_SCANCODE_ESCAPE, false);
     host->sdl().poll_events();
-    EXPECT_EQ(host->key_down[1], 0);
-    EXPECT_EQ(host->keyboard_port, 0x81);
-    EXPECT_EQ(host->last_key, 0);  // releases leave it alone
+    EXPECT_EQ(host->key_down(1), 0);
+    EXPECT_EQ(host->keyboard_port(), 0x81);
+    EXPECT_EQ(host->last_key(), 0);  // releases leave it alone
 
     // Alt+Enter toggles full screen; neither the Enter press nor its release
     // arrives (the Alt key itself is an ordinary key).
@@ -232,14 +232,14 @@ TEST_F(SdlWindow, KeysReachTheKeyboardStateButHostKeysDoNot) {
         push_key(enter, true, KMOD_LALT);
         push_key(enter, false, KMOD_LALT);
         host->sdl().poll_events();
-        EXPECT_EQ(host->key_down[0x1C], 0);
-        EXPECT_EQ(host->last_key, 0);
-        EXPECT_EQ(host->keyboard_port, 0x81);
+        EXPECT_EQ(host->key_down(0x1C), 0);
+        EXPECT_EQ(host->last_key(), 0);
+        EXPECT_EQ(host->keyboard_port(), 0x81);
     }
     push_key(SDL_SCANCODE_RETURN, true);
     host->sdl().poll_events();
-    EXPECT_EQ(host->last_key, 0x1C);
-    EXPECT_EQ(host->key_down[0x1C], 1);
+    EXPECT_EQ(host->last_key(), 0x1C);
+    EXPECT_EQ(host->key_down(0x1C), 1);
 }
 
 TEST_F(SdlWindow, ClosingTheWindowEndsTheProgramWithCodeZero) {

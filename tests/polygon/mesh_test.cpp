@@ -67,7 +67,7 @@ TEST(Mesh, BuffersComeInOrderAndAShortageEndsWithTheMessage) {
         TestDemo t(o);
         int code = -1;
         try {
-            allocate_mesh_buffers(t.demo);
+            allocate_mesh_buffers(t.demo.host, t.demo.polygon);
         } catch (const ProgramExit& e) {
             code = e.code;
         }

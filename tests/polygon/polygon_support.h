@@ -28,7 +28,7 @@ struct DescriptionData {
 };
 
 struct MeshDemo : TestDemo {
-    explicit MeshDemo(HostOptions options = test_options()) : TestDemo(options) { allocate_mesh_buffers(demo); }
+    explicit MeshDemo(HostOptions options = test_options()) : TestDemo(options) { allocate_mesh_buffers(demo.host, demo.polygon); }
     PolygonState& polygon() { return demo.polygon; }
     // Builds `d` (kept alive here) as the current description.
     void build(const DescriptionData& d) {

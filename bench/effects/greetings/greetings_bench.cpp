@@ -41,7 +41,7 @@ void BM_greetings_frame(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         merge_text_into_texture(window, scene.background, demo.texture_buffer);
-        draw_object_view(demo);
+        draw_object_view(demo.polygon, demo.render_buffer, demo.texture_buffer);
         copy_and_refill(screen.data(), demo.render_buffer, demo.picture_buffer);
         faces += p.draw_list.count;
         benchmark::ClobberMemory();

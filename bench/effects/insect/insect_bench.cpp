@@ -11,7 +11,7 @@ namespace {
 void BM_insect_frame(benchmark::State& state) {
     TestDemo t;
     Demo& demo = t.demo;
-    allocate_mesh_buffers(demo);
+    allocate_mesh_buffers(demo.host, demo.polygon);
     demo.polygon.current_description = INSECT_DESCRIPTION;
     build_mesh(demo.polygon);
     build_light_map(demo.texture_buffer);
@@ -22,7 +22,7 @@ void BM_insect_frame(benchmark::State& state) {
     uint64_t faces = 0;
     const RetracePercent percent;
     for (auto _ : state) {
-        draw_object_view(demo);
+        draw_object_view(demo.polygon, demo.render_buffer, demo.texture_buffer);
         faces += p.draw_list.count;
         benchmark::ClobberMemory();
     }

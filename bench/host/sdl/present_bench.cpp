@@ -30,8 +30,15 @@ public:
         scaler_.resize(width, height);
     }
 
-    void present(const uint8_t* screen, const uint8_t* dac) override {
+    void start(BackendHost& host) override {
+        host_ = &host;
+        VirtualBackend::start(host);
+    }
+
+    void present() override {
         if (presents_ == Presents::None) return;
+        const uint8_t* screen = host_->screen();
+        const uint8_t* dac = host_->dac();
         if (!first_ && std::memcmp(screen, shown_.data(), SCREEN_BYTES) == 0 &&
             std::memcmp(dac, shown_dac_.data(), DAC_BYTES) == 0)
             return;
@@ -79,6 +86,7 @@ public:
     size_t view_pixels() const { return view_.size(); }
 
 private:
+    BackendHost* host_ = nullptr;
     Presents presents_;
     int width_;
     ViewScaler scaler_;

@@ -86,7 +86,7 @@ BobsShow run_bobs_show(const std::string& name, void (*seek)(Demo&), std::vector
         show.reads = host.reads;
         show.lit = host.lit;
         show.spread = host.spread;
-        show.last_key = host.last_key;
+        show.last_key = host.last_key();
     });
     show.code = run.code;
     show.console = run.console;

@@ -73,7 +73,7 @@ TEST(CloudFlight, EndsByThePathAfter500FramesWithTheLastOnePresented) {
     for (uint8_t p : s.canvas.pixels) ASSERT_EQ(p, 0);
     EXPECT_EQ(f.t.host.allocation_stack().blocks_held(), blocks - 1);
     EXPECT_EQ(f.t.demo.work_arena, nullptr);
-    EXPECT_EQ(f.t.host.last_key, 0);
+    EXPECT_EQ(f.t.host.last_key(), 0);
     const MusicPosition after = f.t.host.get_music_position();
     EXPECT_EQ(after.order, 10);  // order 11 pending, from row 0
     EXPECT_EQ(after.row, 64);
@@ -94,7 +94,7 @@ TEST_P(CloudFlightEnd, EndsAfterDrawingAFrameThatIsNeverShown) {
     HostOptions o = test_options();
     if (c.escape_at) o.key_events = {{1, c.escape_at}, {129, c.escape_at + 2}};
     Flight f(o);
-    if (c.stale_escape) f.t.host.last_key = 1;
+    if (c.stale_escape) f.t.host.keyboard_event(1);
     if (c.cue) f.t.host.seek_music(11, 0);
     const size_t blocks = f.t.host.allocation_stack().blocks_held();
     run_cloud_flight(f.t.demo, f.state);
@@ -105,7 +105,7 @@ TEST_P(CloudFlightEnd, EndsAfterDrawingAFrameThatIsNeverShown) {
     EXPECT_LT(k, 500);
     EXPECT_EQ(f.drawn_record(), k - 1);
     EXPECT_EQ(f.shown_record(), k - 2);  // -1: the first present shows an empty picture
-    EXPECT_EQ(f.t.host.last_key, 0);
+    EXPECT_EQ(f.t.host.last_key(), 0);
     EXPECT_EQ(f.t.host.allocation_stack().blocks_held(), blocks - 1);
     const MusicPosition after = f.t.host.get_music_position();
     EXPECT_EQ(after.order, 10);

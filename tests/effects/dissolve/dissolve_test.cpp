@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/compile_time_math.h"
 #include "driver/resource.h"
 #include "tests/support.h"
 
@@ -21,7 +22,7 @@ TEST(WaveTable, OnePeriodOfTheClippedSine) {
     EXPECT_EQ(WAVE_TABLE[256], 17);
     EXPECT_EQ(WAVE_TABLE[512], 9);
     EXPECT_EQ(WAVE_TABLE[768], 0);
-    constexpr long double PI = 3.141592653589793238462643383279502884L;
+    constexpr long double PI = ct::PI_LONG;
     for (int i = 0; i < WAVE_UNITS; ++i) {
         const long double s = 9.0L + 9.0L * std::sin(2.0L * PI * i / WAVE_UNITS);
         const int expected = std::min(17, static_cast<int>(std::floor(s + 1e-12L)));
@@ -241,9 +242,9 @@ struct DissolveRun {
 
     // Runs the effect; returns the events it traced.
     std::vector<std::string> run() {
+        host.keyboard_event(77);
         std::fflush(nullptr);
         const size_t before = read_lines(trace_file).size();
-        host.last_key = 77;
         run_texture_dissolve(demo);
         waits = host.retrace_count();
         std::fflush(nullptr);
@@ -288,7 +289,7 @@ TEST(TextureDissolve, BlackFirstThenTheSheetAndTheLastFrameNeverShown) {
     // no seek, no allocation or release, and last_key left alone.
     EXPECT_EQ(r.waits, 500u);
     EXPECT_EQ(events, std::vector<std::string>{"palette 0 256"});
-    EXPECT_EQ(r.host.last_key, 77);
+    EXPECT_EQ(r.host.last_key(), 77);
     EXPECT_EQ(std::memcmp(r.host.dac(), r.image.data() + DISSOLVE_TEXTURE_1.offset + TEXTURE_PALETTE_OFFSET, 768), 0);
     // The screen is cleared at the start; the first present shows the
     // cleared RenderBuffer, the second the first sheet.

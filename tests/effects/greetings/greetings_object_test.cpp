@@ -79,7 +79,7 @@ TEST(GreetingsObject, IsClosedAndWoundOutward) {
 TEST(GreetingsObject, BuildsASmoothMeshOfRadius186) {
     TestDemo t;
     t.demo.polygon.current_description = GREETINGS_OBJECT.data();
-    allocate_mesh_buffers(t.demo);
+    allocate_mesh_buffers(t.demo.host, t.demo.polygon);
     build_mesh(t.demo.polygon);
     const MeshObject& m = t.demo.polygon.mesh;
     EXPECT_EQ(*m.vertices.count, 514u);

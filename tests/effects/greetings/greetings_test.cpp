@@ -204,7 +204,7 @@ struct GreetingsDemo : TestDemoOn<GreetingsHost> {
     GreetingsDemo() {
         host.install_retrace_timer(1);
         demo.polygon.current_description = GREETINGS_OBJECT.data();
-        allocate_mesh_buffers(demo);
+        allocate_mesh_buffers(demo.host, demo.polygon);
         build_mesh(demo.polygon);
         scroll = start_greetings_view(demo);
         host.wait_for_retrace();  // counts from here

@@ -43,13 +43,13 @@ TEST(InsectEffect, AThreeTickPassEqualsThreeOneTickPasses) {
         ASSERT_EQ(one.host.wait_for_retrace(), 1u);
         advance_insect_tick(one.demo.polygon);
         std::memset(one.demo.render_buffer, 0, SCREEN_BYTES);  // each pass draws on a fresh frame
-        draw_object_view(one.demo);
+        draw_object_view(one.demo.polygon, one.demo.render_buffer, one.demo.texture_buffer);
     }
     while (three.host.retrace_count() < one.host.retrace_count() - 1) three.host.idle();
     const uint32_t n = three.host.wait_for_retrace();
     ASSERT_EQ(n, 3u);
     for (uint32_t i = 0; i < n; ++i) advance_insect_tick(three.demo.polygon);
-    draw_object_view(three.demo);
+    draw_object_view(three.demo.polygon, three.demo.render_buffer, three.demo.texture_buffer);
     const PolygonState &a = one.demo.polygon, &b = three.demo.polygon;
     EXPECT_EQ(a.view_offset, b.view_offset);
     EXPECT_EQ(a.view_angles, b.view_angles);

@@ -66,7 +66,7 @@ void after_title(Demo& demo) {
     observed.return_retrace = h.retrace_count();
     observed.screen_on_return.assign(h.screen(), h.screen() + SCREEN_BYTES);
     observed.dac_on_return.assign(h.dac(), h.dac() + 768);
-    observed.last_key_on_return = h.last_key;
+    observed.last_key_on_return = h.last_key();
 }
 
 struct Event {

@@ -12,6 +12,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace {
 
@@ -42,6 +43,20 @@ public:
         return pixels;
     }
 
+    // Other tests' windows on the same display may lie over this one: kept
+    // off-screen (Composite), the window's own pixels are read back whatever covers it.
+    bool redirect_window() {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(host->sdl().video().window(), &info) || info.subsystem != SDL_SYSWM_X11) return false;
+        Display* d = info.info.x11.display;
+        int event = 0, error = 0;
+        if (!XCompositeQueryExtension(d, &event, &error)) return false;
+        XCompositeRedirectWindow(d, info.info.x11.window, CompositeRedirectAutomatic);
+        XSync(d, False);
+        return true;
+    }
+
     void retraces(int n) {
         for (int i = 0; i < n; ++i) host->wait_for_retrace();
     }
@@ -60,6 +75,7 @@ public:
 };
 
 TEST_P(PartialPresents, LeaveTheWindowAsAWholeRedrawWould) {
+    if (!redirect_window()) GTEST_SKIP() << "the X server has no Composite extension";
     draw_noise();
     retraces(2);
     const struct {

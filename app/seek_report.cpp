@@ -1,6 +1,6 @@
 // Plays the whole show on the virtual clock and prints a table of its seeks:
 // the row each one leaves, the rows heard again or skipped, how far the cut
-// is from a bar line, and the levels around it. Takes the demo's host options
+// is from a bar line, and the levels around it. Takes the program's host options
 // (--data DIR, --key-events LIST, ...).
 #include <cmath>
 #include <filesystem>
@@ -9,24 +9,17 @@
 #include <sstream>
 #include <vector>
 
-#include "app/options.h"
+#include "app/entry.h"
 #include "app/sequence.h"
 #include "host/host.h"
 #include "tools/seek_probe.h"
 
 int main(int argc, char** argv) {
+    const EntryInfo entry{"seek_report", "seek_report: the show's seeks, measured on the virtual clock.\n" + options_help(),
+                          true};
     CommandLine line;
-    std::string error;
-    if (!parse_command_line(argc, argv, line, error)) {
-        std::cerr << "seek_report: " << error << "\n";
-        return 2;
-    }
-    if (line.help) {
-        std::cout << "seek_report: the show's seeks, measured on the virtual clock.\n" << options_help();
-        return 0;
-    }
+    if (const std::optional<int> code = begin_entry(argc, argv, entry, line)) return *code;
     HostOptions& options = line.host;
-    options.exe_dir = executable_dir(argv[0]);
     options.fast = true;
     std::ostringstream console;
     options.console = &console;

@@ -1,4 +1,4 @@
-#include "host/web/sound_file.h"
+#include "tools/sound_file.h"
 
 #include <filesystem>
 #include <stdexcept>

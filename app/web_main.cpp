@@ -9,14 +9,13 @@
 #include <iostream>
 #include <vector>
 
+#include "app/entry.h"
 #include "app/help.h"
-#include "app/options.h"
 #include "app/segment.h"
 #include "app/sequence.h"
-#include "app/show_length.h"
 #include "host/host.h"
 #include "host/virtual/virtual_host.h"
-#include "host/web/sound_file.h"
+#include "tools/sound_file.h"
 
 #ifdef __EMSCRIPTEN__
 #include "host/web/web_host.h"
@@ -43,29 +42,19 @@ int run(int argc, char** argv) {
         if (i > 0 && std::strcmp(argv[i], "--sound") == 0 && i + 1 < argc) sound_file = argv[++i];
         else args.push_back(argv[i]);
     }
+    // The data is in the build's data folder, not beside the executable (node's).
+    EntryInfo entry = program_entry();
+    entry.locates_data = false;
     CommandLine line;
-    std::string error;
-    if (!parse_command_line(static_cast<int>(args.size()), args.data(), line, error)) {
-        std::cerr << program_name() << ": " << error << "\n";
-        return 2;
-    }
-    if (line.help || line.version) {
-        std::cout << (line.help ? program_help() : program_version());
-        return 0;
-    }
+    if (const std::optional<int> code = begin_entry(static_cast<int>(args.size()), args.data(), entry, line))
+        return *code;
     HostOptions& options = line.host;
-    options.memory_needed = SHOW_MEMORY_BYTES;
     const bool page = web_is_page() != 0;
-    if (!options.record_file.empty()) {
-        std::cerr << program_name() << ": --record is not available in the web build (use --sound FILE)\n";
-        return 2;
-    }
+    if (!options.record_file.empty()) return refuse(entry, "--record is not available in the web build (use --sound FILE)");
     // The page reads the trace device line by line.
     if (page) options.trace_file = "/dev/web-trace";
-    if (!check_host_paths(options, error)) {
-        std::cerr << program_name() << ": " << error << "\n";
-        return 2;
-    }
+    std::string error;
+    if (!check_host_paths(options, error)) return refuse(entry, error);
     // The parser has checked the name.
     const Segment* segment = options.segment.empty() ? nullptr : find_segment(options.segment);
     try {

@@ -1,0 +1,276 @@
+// Every back end that runs here, driven through the whole show and each
+// segment on a lockstep clock, keeps to the order of calls host/backend.h
+// states and leaves exactly the virtual back end's trace.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/segment.h"
+#include "app/sequence.h"
+#include "host/lockstep_clock.h"
+#include "host/sdl/sdl_backend.h"
+#include "host/virtual/virtual_host.h"
+#include "tests/support.h"
+
+namespace {
+
+// Stands between Host and the back end under test, both ways, and records
+// every call that breaks the contract.
+class ContractChecker final : public Backend, public BackendHost {
+public:
+    explicit ContractChecker(std::unique_ptr<Backend> inner) : inner_(std::move(inner)) {}
+
+    std::vector<std::string> faults;
+
+    // --- Backend, as Host calls it ---
+    void start(BackendHost& host) override {
+        expect(!started_, "start() more than once");
+        started_ = true;
+        host_ = &host;
+        inner_->start(*this);
+    }
+    void stop() override {
+        expect(!stopped_, "stop() twice");
+        stopped_ = true;
+        inner_->stop();
+    }
+    void open_screen() override {
+        live("open_screen()");
+        screen_open_ = true;
+        inner_->open_screen();
+    }
+    void close_screen() override {
+        expect(started_, "close_screen() before start()");
+        inner_->close_screen();
+    }
+    void present() override {
+        live("present()");
+        expect(screen_open_, "present() before open_screen()");
+        expect(last_ == Call::Wait || (last_ == Call::Idle && retraced_), "present() not right after a wait, or an idle with a retrace");
+        last_ = Call::Present;
+        inner_->present();
+    }
+    void wait_retrace() override {
+        live("wait_retrace()");
+        const uint64_t before = count_;
+        in_clock_ = true;
+        inner_->wait_retrace();
+        in_clock_ = false;
+        expect(count_ > before, "wait_retrace() returned with no retrace");
+        last_ = Call::Wait;
+    }
+    void idle() override {
+        live("idle()");
+        const uint64_t before = count_;
+        in_clock_ = true;
+        inner_->idle();
+        in_clock_ = false;
+        retraced_ = count_ != before;
+        last_ = Call::Idle;
+    }
+    void poll_events() override {
+        live("poll_events()");
+        expect(last_ == Call::Present || last_ == Call::Idle, "poll_events() not right after a present or an idle");
+        last_ = Call::Poll;
+        inner_->poll_events();
+    }
+    bool music_heard() const override { return inner_->music_heard(); }
+    std::string sound_description() override { return inner_->sound_description(); }
+    void music_started() override {
+        live("music_started()");
+        expect(!music_started_, "music_started() twice");
+        music_started_ = true;
+        inner_->music_started();
+    }
+    MusicPosition heard_position() override { return inner_->heard_position(); }
+    void finish_music(uint64_t ramp_end) override {
+        live("finish_music()");
+        expect(music_started_, "finish_music() for music that never started");
+        inner_->finish_music(ramp_end);
+    }
+    void music_replayed(int64_t samples) override { inner_->music_replayed(samples); }
+
+    // --- BackendHost, as the back end calls it ---
+    void retrace() override {
+        expect(in_clock_, "host.retrace() outside wait_retrace() and idle()");
+        ++count_;
+        host_->retrace();
+    }
+    uint64_t retrace_count() const override { return host_->retrace_count(); }
+    const uint8_t* screen() const override { return host_->screen(); }
+    const uint8_t* dac() const override { return host_->dac(); }
+    void key(uint8_t code) override {
+        expect(last_ == Call::Poll || last_ == Call::Idle, "host.key() outside poll_events()");
+        host_->key(code);
+    }
+    [[noreturn]] void close() override {
+        expect(last_ == Call::Poll, "host.close() outside poll_events()");
+        host_->close();
+        std::abort();  // BackendHost::close() never returns
+    }
+    int render_music_tick(int16_t* out) override { return host_->render_music_tick(out); }
+    uint64_t pull_music(int16_t* out, int frames) override { return host_->pull_music(out, frames); }
+    uint64_t music_pulled() override { return host_->music_pulled(); }
+    MusicPosition music_position() override { return host_->music_position(); }
+    MusicPosition music_heard_at(uint64_t sample) override { return host_->music_heard_at(sample); }
+    bool music_playing() override { return host_->music_playing(); }
+    std::ostream& console() override { return host_->console(); }
+
+private:
+    enum class Call { None, Wait, Idle, Present, Poll };
+
+    void expect(bool ok, const std::string& fault) {
+        if (!ok && faults.size() < 20) faults.push_back(fault);
+    }
+    void live(const std::string& call) {
+        expect(started_, call + " before start()");
+        expect(!stopped_, call + " after stop()");
+    }
+
+    std::unique_ptr<Backend> inner_;
+    BackendHost* host_ = nullptr;
+    bool started_ = false, stopped_ = false, screen_open_ = false, music_started_ = false;
+    bool in_clock_ = false, retraced_ = false;
+    Call last_ = Call::None;
+    uint64_t count_ = 0;
+};
+
+// A back end's picture, input and output with a lockstep clock and music in
+// place of its own, so that a real-time one gives the virtual one's trace.
+class Lockstepped final : public Backend {
+public:
+    explicit Lockstepped(std::unique_ptr<Backend> inner) : inner_(std::move(inner)) {}
+
+    void start(BackendHost& host) override {
+        inner_->start(host);
+        clock_.attach(host, nullptr);
+    }
+    void stop() override { inner_->stop(); }
+    void open_screen() override { inner_->open_screen(); }
+    void close_screen() override { inner_->close_screen(); }
+    void present() override { inner_->present(); }
+    void wait_retrace() override { clock_.wait_retrace(); }
+    void idle() override { clock_.idle(); }
+    void poll_events() override { inner_->poll_events(); }
+    bool music_heard() const override { return false; }
+    std::string sound_description() override { return inner_->sound_description(); }
+    // The inner back end's own sound never starts: the clock takes the music.
+    void music_started() override { clock_.music_started(); }
+    MusicPosition heard_position() override { return clock_.heard_position(); }
+    void finish_music(uint64_t) override { clock_.finish_music(); }
+    void music_replayed(int64_t samples) override { clock_.music_replayed(samples); }
+
+private:
+    std::unique_ptr<Backend> inner_;
+    LockstepClock clock_;
+};
+
+struct ShowRun {
+    int code = -1;
+    std::string trace;
+    std::vector<std::string> faults;
+};
+
+// The whole show (segment "") or one segment on `backend`, from a folder of its own.
+ShowRun run_on(std::unique_ptr<Backend> backend, const std::string& segment, HostOptions options, bool checked) {
+    ShowRun run;
+    const std::string dir = temp_dir("conformance-" + (segment.empty() ? std::string("show") : segment));
+    std::ostringstream console;
+    options.console = &console;
+    options.trace_file = dir + "/trace.txt";
+    options.segment = segment;
+    ContractChecker* checker = nullptr;
+    if (checked) {
+        auto wrapped = std::make_unique<ContractChecker>(std::move(backend));
+        checker = wrapped.get();
+        backend = std::move(wrapped);
+    }
+    {
+        Host host(options, std::move(backend));
+        const Segment* s = segment.empty() ? nullptr : find_segment(segment);
+        run.code = s ? run_segment(host, *s, options) : run_demo(host, show_sequence());
+        if (checker) run.faults = checker->faults;
+    }
+    run.trace = read_text(options.trace_file);
+    return run;
+}
+
+const std::string& reference_trace(const std::string& segment) {
+    static std::map<std::string, std::string> traces;
+    auto it = traces.find(segment);
+    if (it == traces.end())
+        it = traces.emplace(segment, run_on(std::make_unique<VirtualBackend>(), segment, test_options(), false).trace).first;
+    return it->second;
+}
+
+// What a recording takes, dropped: the virtual clock with its music heard.
+struct DroppingSink final : ShowSink {
+    void frame(uint64_t, const uint8_t*, const uint8_t*) override {}
+    void audio(const int16_t*, int) override {}
+    void finish() override {}
+};
+
+struct BackendCase {
+    const char* name;
+    // nullptr (with the reason in `why`) when it cannot run here.
+    std::function<std::unique_ptr<Backend>(const HostOptions&, std::string& why)> make;
+};
+
+const BackendCase BACKENDS[] = {
+    {"virtual", [](const HostOptions&, std::string&) -> std::unique_ptr<Backend> { return std::make_unique<VirtualBackend>(); }},
+    {"recording", [](const HostOptions&, std::string&) -> std::unique_ptr<Backend> {
+         return std::make_unique<VirtualBackend>(std::make_unique<DroppingSink>());
+     }},
+    {"sdl", [](const HostOptions& o, std::string& why) -> std::unique_ptr<Backend> {
+         const char* display = std::getenv("DISPLAY");
+         if (!display || !*display) {
+             why = "no display";
+             return nullptr;
+         }
+         setenv("SDL_AUDIODRIVER", "dummy", 1);
+         try {
+             return std::make_unique<Lockstepped>(std::make_unique<SdlBackend>(o));
+         } catch (const SdlUnavailable& e) {
+             why = e.what();
+             return nullptr;
+         }
+     }},
+};
+
+class BackendConformance : public ::testing::TestWithParam<std::tuple<size_t, std::string>> {};
+
+TEST_P(BackendConformance, KeepsTheContractAndLeavesTheVirtualTrace) {
+    const BackendCase& backend = BACKENDS[std::get<0>(GetParam())];
+    const std::string& segment = std::get<1>(GetParam());
+    HostOptions options = test_options();
+    options.fast = false;
+    options.scale = 1;  // the smallest window: the presents, not the scaling, are under test
+    std::string why;
+    std::unique_ptr<Backend> made = backend.make(options, why);
+    if (!made) GTEST_SKIP() << backend.name << ": " << why;
+    const ShowRun run = run_on(std::move(made), segment, options, true);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.faults, std::vector<std::string>{});
+    EXPECT_TRUE(run.trace == reference_trace(segment)) << backend.name << " left another trace";
+}
+
+std::vector<std::string> show_and_segments() {
+    std::vector<std::string> names{""};
+    for (const Segment& s : show_segments()) names.push_back(s.name);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBackend, BackendConformance,
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(BACKENDS)),
+                                            ::testing::ValuesIn(show_and_segments())),
+                         [](const auto& param_info) {
+                             const std::string& s = std::get<1>(param_info.param);
+                             return std::string(BACKENDS[std::get<0>(param_info.param)].name) + "_" + (s.empty() ? "show" : s);
+                         });
+
+}  // namespace
