@@ -146,11 +146,7 @@ TEST_P(PartialPresents, LeaveTheWindowAsAWholeRedrawWould) {
          }},
         {"an expose, then pixels",
          [](PartialPresents& t) {
-             SDL_Event e{};
-             e.type = SDL_WINDOWEVENT;
-             e.window.event = SDL_WINDOWEVENT_EXPOSED;
-             e.window.windowID = SDL_GetWindowID(t.host->sdl().video().window());
-             SDL_PushEvent(&e);
+             t.push_expose();
              t.retraces(1);
              t.change_pixels(40, 21);
          }},

@@ -54,6 +54,15 @@ public:
         }
     }
 
+    // The window system says the window lost what it showed.
+    void push_expose() {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_EXPOSED;
+        e.window.windowID = SDL_GetWindowID(host->sdl().video().window());
+        SDL_PushEvent(&e);
+    }
+
     // Noise through a colour table of noise (6-bit entries).
     void draw_noise() {
         uint8_t dac[768];

@@ -89,11 +89,7 @@ TEST_P(SdlPresentation, PresentsOnlyWhenThePictureChanges) {
         {"nothing after the resize", [](SdlPresentation&) {}, false},
         {"an expose",
          [](SdlPresentation& t) {
-             SDL_Event e{};
-             e.type = SDL_WINDOWEVENT;
-             e.window.event = SDL_WINDOWEVENT_EXPOSED;
-             e.window.windowID = SDL_GetWindowID(t.host->sdl().video().window());
-             SDL_PushEvent(&e);
+             t.push_expose();
              t.host->sdl().poll_events();
          },
          true},
