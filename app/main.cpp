@@ -4,10 +4,11 @@
 
 #include "app/entry.h"
 #include "app/help.h"
+#include "app/play.h"
 #include "app/segment.h"
-#include "app/sequence.h"
 #include "app/show_length.h"
 #include "host/host.h"
+#include "host/platform.h"
 #include "host/stop_signal.h"
 #include "tools/recorder.h"
 
@@ -27,9 +28,7 @@ bool frames_range_reached(const HostOptions& o, uint64_t last_retrace, bool ran)
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const EntryInfo entry = program_entry();
     CommandLine line;
     if (const std::optional<int> code = begin_entry(argc, argv, entry, line)) return *code;
@@ -47,7 +46,7 @@ int main(int argc, char** argv) {
     try {
         const std::unique_ptr<Host> host =
             options.record_file.empty() ? make_host(options) : make_recording_host(options, length);
-        const int code = segment ? run_segment(*host, *segment, options) : run_demo(*host, show_sequence());
+        const int code = play_show(*host, segment, options);
         if (code == 0 && stop_signal()) return 128 + stop_signal();
         if (code == 0 && !frames_range_reached(options, host->retrace_count(), true)) return 2;
         return code;
@@ -63,4 +62,11 @@ int main(int argc, char** argv) {
         std::cerr << program_name() << ": " << e.what() << "\n";
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    begin_console();
+    return end_console(run(argc, argv), program_name().c_str());
 }

@@ -1,34 +1,110 @@
-// Writes what the web page needs to know of the show, from the program's own
-// definitions, as a script (show-facts.js): the page and its workers load it
-// before anything else, so that no figure is restated in JavaScript.
+// What the build writes down about the show, measured by playing it once on
+// the virtual clock with the data just made: where each part begins, for the
+// program (show_parts.inc), the web page (show-facts.js, with the figures the
+// page must not restate) and the manual page (its PARTS section).
+//   make_show_facts DATA_DIR OUT_DIR MANUAL_TEMPLATE
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
 
+#include "app/show_measure.h"
 #include "core/audio.h"
 #include "core/screen.h"
 #include "core/timing.h"
 
+namespace {
+
+// The line of the manual's template that the parts take the place of.
+constexpr char MANUAL_PARTS_LINE[] = ".\\\" The parts and their start times are written here by the build.";
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+double seconds(uint64_t retrace) { return static_cast<double>(retrace) * RETRACE_SECONDS; }
+
+bool write(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) std::cerr << "make_show_facts: cannot write " << path << "\n";
+    return static_cast<bool>(out);
+}
+
+std::string parts_source(const ShowTimeline& t) {
+    std::ostringstream s;
+    s << "// Made by the build (app/make_show_facts.cpp): where each part of the show\n"
+      << "// begins in the whole show on the virtual clock, and where the show ends.\n"
+      << "inline constexpr uint64_t SHOW_PART_STARTS[] = {";
+    for (size_t i = 0; i < t.parts.size(); ++i) s << (i ? ", " : "") << t.parts[i].start;
+    s << "};\ninline constexpr uint64_t SHOW_END_RETRACE = " << t.length << ";\n";
+    return s.str();
+}
+
+std::string facts_script(const ShowTimeline& t) {
+    std::ostringstream s;
+    s << "// Made by the build from the program's definitions and the show itself\n"
+      << "// (app/make_show_facts.cpp).\n"
+      << "self.SELVA_LUMEN_FACTS = {\n"
+      << "  sampleRate: " << MUSIC_SAMPLE_RATE << ",\n"
+      << "  retraceMs: " << number(RETRACE_SECONDS * 1000.0) << ",\n"
+      << "  longestTickFrames: " << MUSIC_MAX_TICK_FRAMES << ",\n"
+      << "  screenWidth: " << SCREEN_WIDTH << ",\n"
+      << "  screenHeight: " << SCREEN_HEIGHT << ",\n"
+      << "  endRetrace: " << t.length << ",\n"
+      << "  duration: " << number(seconds(t.length)) << ",\n"
+      << "  stepRetraces: " << PLAYER_STEP_RETRACES << ",\n"
+      << "  partGraceRetraces: " << PLAYER_PART_GRACE_RETRACES << ",\n"
+      << "  parts: [\n";
+    for (const ShowPart& p : t.parts)
+        s << "    { name: '" << p.name << "', retrace: " << p.start << ", start: " << number(seconds(p.start)) << " },\n";
+    s << "  ],\n};\n";
+    return s.str();
+}
+
+bool write_manual(const std::string& template_path, const std::string& path, const ShowTimeline& t) {
+    std::ifstream in(template_path, std::ios::binary);
+    std::ostringstream out;
+    bool placed = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line != MANUAL_PARTS_LINE) {
+            out << line << "\n";
+            continue;
+        }
+        placed = true;
+        for (const ShowPart& p : t.parts) out << ".TP\n.B " << p.name << "\n" << moment_text(p.start) << "\n";
+        out << ".TP\n.I end\n" << moment_text(t.length) << "\n";
+    }
+    if (!placed) {
+        std::cerr << "make_show_facts: " << template_path << " has no line for the parts\n";
+        return false;
+    }
+    return write(path, out.str());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: make_show_facts OUT.js\n";
+    if (argc != 4) {
+        std::cerr << "usage: make_show_facts DATA_DIR OUT_DIR MANUAL_TEMPLATE\n";
         return 2;
     }
-    char retrace_ms[32];
-    std::snprintf(retrace_ms, sizeof retrace_ms, "%.17g", RETRACE_SECONDS * 1000.0);
-    std::ofstream out(argv[1], std::ios::binary);
-    out << "// Made by the build from the program's definitions (app/make_show_facts.cpp).\n"
-        << "self.SELVA_LUMEN_FACTS = {\n"
-        << "  sampleRate: " << MUSIC_SAMPLE_RATE << ",\n"
-        << "  retraceMs: " << retrace_ms << ",\n"
-        << "  longestTickFrames: " << MUSIC_MAX_TICK_FRAMES << ",\n"
-        << "  screenWidth: " << SCREEN_WIDTH << ",\n"
-        << "  screenHeight: " << SCREEN_HEIGHT << ",\n"
-        << "};\n";
-    out.close();
-    if (!out) {
-        std::cerr << "make_show_facts: cannot write " << argv[1] << "\n";
+    HostOptions options;
+    options.data_dir = argv[1];
+    const ShowTimeline timeline = measure_timeline(options);
+    if (timeline.length == 0) {
+        std::cerr << "make_show_facts: the show did not run with the data in " << argv[1] << "\n";
         return 1;
     }
-    return 0;
+    const std::string out = argv[2];
+    std::string manual = std::string(argv[3]);
+    manual = out + "/" + manual.substr(manual.find_last_of('/') + 1);
+    if (manual.size() > 3 && manual.compare(manual.size() - 3, 3, ".in") == 0) manual.resize(manual.size() - 3);
+    const bool ok = write(out + "/show_parts.inc", parts_source(timeline)) &&
+                    write(out + "/show-facts.js", facts_script(timeline)) && write_manual(argv[3], manual, timeline);
+    return ok ? 0 : 1;
 }

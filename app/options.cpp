@@ -1,17 +1,19 @@
 #include "app/options.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <sstream>
 
 #include "app/segment.h"
+#include "app/show_parts.h"
+#include "core/timing.h"
 #include "host/host.h"
+#include "host/platform.h"
 #include "tools/recording_name.h"
 
 namespace fs = std::filesystem;
@@ -67,9 +69,11 @@ bool parse_key_events(const std::string& list, std::vector<KeyEvent>& out) {
     return true;
 }
 
-// DIR, or DIR:FIRST-LAST. Whatever follows the last ':' is the range.
+// DIR, or DIR:FIRST-LAST. Whatever follows the last ':' is the range,
+// unless that colon belongs to a drive's name (C:\frames).
 bool parse_frames(const std::string& arg, HostOptions& o, std::string& error) {
-    const size_t colon = arg.rfind(':');
+    size_t colon = arg.rfind(':');
+    if (colon != std::string::npos && colon < drive_prefix_length(arg)) colon = std::string::npos;
     o.frames_dir = arg.substr(0, colon);
     if (o.frames_dir.empty()) return fail(error, "--frames", arg, "wants a folder, DIR or DIR:FIRST-LAST");
     if (colon == std::string::npos) return true;
@@ -81,6 +85,48 @@ bool parse_frames(const std::string& arg, HostOptions& o, std::string& error) {
                     "after the ':' comes the range FIRST-LAST of retrace counts (e.g. " + o.frames_dir + ":1-700)");
     if (o.frames_first > o.frames_last)
         return fail(error, "--frames", arg, "the range's first retrace comes after its last");
+    return true;
+}
+
+// Digits only, at most `most` of them.
+bool digits(const std::string& s, size_t most) {
+    return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// TIME as seconds (100, 100.5) or minutes and seconds (1:40, 1:40.5), to the
+// first retrace at or after it: ceil(TIME × 25,175,000 / 359,200), exactly.
+bool parse_start(const std::string& v, HostOptions& o, std::string& error) {
+    const char* forms = "wants a time: seconds or M:SS, e.g. 100, 100.5, 1:40, 1:40.5";
+    const bool negative = !v.empty() && v[0] == '-';
+    const std::string t = negative ? v.substr(1) : v;
+    const size_t colon = t.find(':');
+    const std::string minutes = colon == std::string::npos ? "0" : t.substr(0, colon);
+    const std::string rest = colon == std::string::npos ? t : t.substr(colon + 1);
+    const size_t dot = rest.find('.');
+    const std::string whole = rest.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "" : rest.substr(dot + 1);
+    if (!digits(minutes, 6) || !digits(whole, colon == std::string::npos ? 7 : 2) ||
+        (dot != std::string::npos && !digits(fraction, 9)))
+        return fail(error, "--start", v, forms);
+    if (negative) return fail(error, "--start", v, "comes before the show's start (times count from 0)");
+    if (colon != std::string::npos && std::stoul(whole) >= 60)
+        return fail(error, "--start", v, "the seconds of M:SS go from 00 to 59");
+    const ShowTimeline& show = show_timeline();
+    const std::string past_end = "at or past the show's end (" + moment_text(show.length) + ")";
+    const uint64_t seconds = std::stoull(minutes) * 60 + std::stoull(whole);
+    // A day is past any end, and keeps the exact sum below in 64 bits.
+    if (seconds >= 86400) return fail(error, "--start", v, past_end);
+    constexpr uint64_t GCD = std::gcd(RETRACE_RATE_NUMERATOR, RETRACE_RATE_DENOMINATOR);
+    uint64_t numerator = seconds, denominator = 1;
+    for (const char d : fraction) {
+        numerator = numerator * 10 + static_cast<uint64_t>(d - '0');
+        denominator *= 10;
+    }
+    numerator *= RETRACE_RATE_NUMERATOR / GCD;
+    denominator *= RETRACE_RATE_DENOMINATOR / GCD;
+    const uint64_t retrace = numerator / denominator + (numerator % denominator ? 1 : 0);
+    if (retrace >= show.length) return fail(error, "--start", v, past_end);
+    o.start_retrace = retrace;
     return true;
 }
 
@@ -130,6 +176,10 @@ const OptionSpec OPTIONS[] = {
          c.host.segment = v;
          return true;
      }},
+    {"--start", "TIME",
+     "begin at that moment of the whole show (seconds or M:SS,\n"
+     "e.g. 100.5 or 1:40.5; the parts' times are below)",
+     [](const std::string& v, CommandLine& c, std::string& e) { return parse_start(v, c.host, e); }},
     {"--frames", "DIR[:A-B]", "write the screen at retraces A..B as paletted PNG files",
      [](const std::string& v, CommandLine& c, std::string& e) { return parse_frames(v, c.host, e); }},
     {"--trace", "FILE", "write one line per host event",
@@ -187,6 +237,10 @@ bool check_combinations(const CommandLine& c, const std::map<std::string, std::s
         }
     }
     const HostOptions& h = c.host;
+    if (given.count("--start") && given.count("--segment")) {
+        error = "--start " + given.at("--start") + ": not with --segment (a segment plays alone from its own start)";
+        return false;
+    }
     const RecordingKind kind = recording_kind(h.record_file);
     if (h.record_lossless && kind != RecordingKind::Matroska) {
         error = "--record-lossless with --record " + h.record_file +
@@ -271,7 +325,7 @@ bool check_host_paths(const HostOptions& o, std::string& error) {
                     (ec ? ec.message() : std::string("a file of that name is in the way")) + ")";
             return false;
         }
-        if (access(o.frames_dir.c_str(), W_OK) != 0) {
+        if (!folder_writable(o.frames_dir)) {
             error = "--frames " + o.frames_dir + ": cannot write there (" + std::strerror(errno) + ")";
             return false;
         }
@@ -292,9 +346,9 @@ bool check_host_paths(const HostOptions& o, std::string& error) {
 }
 
 std::string executable_dir(const char* argv0) {
+    const std::string self = program_file();
+    if (!self.empty()) return fs::path(self).parent_path().string();
     std::error_code ec;
-    const auto self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) return self.parent_path().string();
     if (argv0) return fs::absolute(argv0, ec).parent_path().string();
     return {};
 }

@@ -1,36 +1,22 @@
 #include "app/segment.h"
 
-#include <ostream>
-#include <streambuf>
 #include <vector>
 
+#include "app/rehearsal.h"
 #include "driver/pass.h"
 #include "driver/screen.h"
 #include "effects/insect/insect.h"
 #include "effects/title/title.h"
-#include "host/virtual/virtual_host.h"
 
 namespace {
 
 // Where the title's fade leaves the music volume (0, 1, ..., 62 with its steps).
 constexpr int TITLE_END_VOLUME = FADE_STEPS - 1;
 
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-};
-
 }  // namespace
 
 ShowClock rehearse_show_clock(const HostOptions& options) {
-    HostOptions quiet;
-    quiet.fast = true;
-    quiet.data_dir = options.data_dir;
-    quiet.exe_dir = options.exe_dir;
-    NullBuffer nothing;
-    std::ostream null_console(&nothing);
-    quiet.console = &null_console;
-    VirtualHost host(quiet);
+    RehearsalHost host(options);
     ShowClock clock;
     run_demo(host, [&clock](Demo& demo) {
         // The cloud field costs no retraces on the virtual clock.

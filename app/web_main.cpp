@@ -11,8 +11,8 @@
 
 #include "app/entry.h"
 #include "app/help.h"
+#include "app/play.h"
 #include "app/segment.h"
-#include "app/sequence.h"
 #include "host/host.h"
 #include "host/virtual/virtual_host.h"
 #include "tools/sound_file.h"
@@ -67,7 +67,7 @@ int run(int argc, char** argv) {
             if (!sound_file.empty()) sink = std::make_unique<SoundFile>(sound_file);
             host = std::make_unique<VirtualHost>(options, std::move(sink));
         }
-        return segment ? run_segment(*host, *segment, options) : run_demo(*host, show_sequence());
+        return play_show(*host, segment, options);
     } catch (const std::exception& e) {
         std::cerr << program_name() << ": " << e.what() << "\n";
         return 1;

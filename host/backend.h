@@ -29,13 +29,32 @@
 //                     one route: a back end reads both from `host`, there and
 //                     whenever it redraws (an exposed window)
 //   poll_events()     after every present(), and after every idle(): host.key()
-//                     per key, host.close() when the window was closed
+//                     per key, host.close() when the window was closed, and
+//                     the player's keys, which the show never sees:
+//                     host.seek() (which may restart the show and not
+//                     return, as close() does) and pausing, which the back
+//                     end keeps itself: its clock and its sound stop until
+//                     it returns from poll_events() again
 //   music_started()   once, when the music plays from its first tick: begin
 //                     taking it; a lockstep clock renders the tick due at once,
 //                     so the position already reads order 0, row 1
 //   heard_position()  at any time: the music's position as heard now (what the
 //                     effects see)
 //   music_replayed(s) one segment played alone: the music was moved on unheard
+// The player (a seek, or the start at a moment): Host runs the show unseen on
+// a lockstep clock of its own, without calling the clock, the picture or the
+// input of the back end, then hands it on:
+//   suspend()         before a seek: stop taking the music (an audio device
+//                     stops pulling it) and hold the picture as it is
+//   resume(landing)   the show has just reached retrace landing.retrace of the
+//                     whole show: count on from there (the next retrace one
+//                     period from now; a lockstep clock stands at sample
+//                     landing.now) and take the music on from its sample
+//                     landing.music, which the stream hands out next (if it
+//                     has started by then); present() and poll_events() follow.
+//                     A real-time back end takes nothing of the music before
+//                     its next wait_retrace() or idle(): until then another
+//                     seek can go on from here exactly
 // At the program's end, whatever ends it (the show, a message, a closed window,
 // a signal):
 //   finish_music(n)   if the music played: its stop ramp ends at sample n
@@ -48,7 +67,8 @@
 // suspends there with Asyncify): nothing else of the show runs meanwhile.
 // host.close() never returns: it runs the end above and throws ProgramExit
 // through the back end's poll_events(), so the back end holds no lock there
-// and leaves nothing half done when it calls it.
+// and leaves nothing half done when it calls it (nor host.seek(), which
+// throws ShowRestart when the show must start again to get there).
 //
 // The music: Host owns the player and its lock. A back end takes the sound
 // through BackendHost in one of two ways:
@@ -72,11 +92,19 @@
 
 #include "core/audio.h"
 #include "core/screen.h"
+#include "host/timeline.h"
 
 constexpr int DAC_BYTES = 256 * 3;
 
 // 6-bit DAC intensity (0..63) to 8 bits, as the VGA's converter shows it.
 constexpr uint8_t dac_to_8bit(uint8_t c) { return static_cast<uint8_t>((c << 2) | (c >> 4)); }
+
+// Where a seek hands the show on to the back end.
+struct Landing {
+    uint64_t retrace;  // of the whole show, just happened
+    uint64_t now;      // the lockstep clock's sample: retrace_sample(retrace), or a little after in an idle
+    uint64_t music;    // the music's next sample to play (the stream's count)
+};
 
 // What Host offers its back end.
 class BackendHost {
@@ -124,6 +152,16 @@ public:
     // Where lines for the user go (the console), e.g. "Screenshot: FILE".
     virtual std::ostream& console() = 0;
 
+    // --- the player ---
+    // The show's parts (none when one segment plays alone: no seeking then).
+    virtual const ShowTimeline& timeline() const = 0;
+    // The part playing and the moment of the whole show on the screen.
+    virtual ShowMoment moment() const = 0;
+    // Goes to retrace `retrace` of the whole show (clamped to it): the show
+    // as it is there on the virtual clock. Returns once it is there, or
+    // throws ShowRestart (host/host.h) when it must start again for it.
+    virtual void seek(uint64_t retrace) = 0;
+
 protected:
     ~BackendHost() = default;
 };
@@ -166,4 +204,8 @@ public:
     // show has it: on a lockstep clock its next tick is due `samples` after
     // the next retrace (before it when negative). Real-time back ends ignore it.
     virtual void music_replayed(int64_t samples) { (void)samples; }
+
+    // --- the player (see the order above) ---
+    virtual void suspend() {}
+    virtual void resume(const Landing& landing) = 0;
 };

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "core/timing.h"
 #include "host/cp437.h"
 #include "host/png.h"
 #include "host/stop_signal.h"
@@ -40,6 +41,9 @@ public:
     MusicPosition music_heard_at(uint64_t sample) override { return host_.music_.heard_at(sample); }
     bool music_playing() override { return host_.music_.started(); }
     std::ostream& console() override { return host_.console(); }
+    const ShowTimeline& timeline() const override { return host_.timeline_; }
+    ShowMoment moment() const override { return host_.moment(); }
+    void seek(uint64_t retrace) override { host_.seek(retrace); }
 
 private:
     Host& host_;
@@ -54,13 +58,15 @@ Host::Host(const HostOptions& options, std::unique_ptr<Backend> backend)
       backend_(std::move(backend)) {
     std::stable_sort(options_.key_events.begin(), options_.key_events.end(),
                      [](const KeyEvent& a, const KeyEvent& b) { return a.retrace < b.retrace; });
-    if (!options_.trace_file.empty()) trace_ = std::fopen(options_.trace_file.c_str(), "w");
+    if (!options_.trace_file.empty()) trace_ = std::fopen(options_.trace_file.c_str(), "wb");
     if (!options_.frames_dir.empty()) {
         std::error_code ec;
         fs::create_directories(options_.frames_dir, ec);
     }
     backend_->start(*link_);
     music_.set_audible(backend_->music_heard());
+    seek_clock_.attach(*link_, nullptr);
+    if (options_.start_retrace > 0) begin_seek(options_.start_retrace);
 }
 
 Host::~Host() {
@@ -68,7 +74,8 @@ Host::~Host() {
 }
 
 void Host::trace(const char* fmt, ...) {
-    if (!trace_) return;
+    // The moments a seek passes over are not the run's: it goes on from its moment.
+    if (!trace_ || seeking_) return;
     std::fprintf(trace_, "%llu ", static_cast<unsigned long long>(retrace_count_));
     va_list args;
     va_start(args, fmt);
@@ -114,7 +121,11 @@ void Host::exit_program(int code) {
 
 void Host::end_music() {
     const uint64_t ramp_end = music_.stop();
-    if (music_.started()) backend_->finish_music(ramp_end);
+    if (music_.started()) {
+        // A show that ends on its way to a seek's moment never gave the back end its music.
+        if (seeking_) seek_clock_.finish_music();
+        else backend_->finish_music(ramp_end);
+    }
     music_.end();
 }
 
@@ -195,10 +206,32 @@ uint8_t* Host::load_file(const char* name, uint32_t* size) {
     return data;
 }
 
+void Host::clock_wait() {
+    if (!seeking_) {
+        backend_->wait_retrace();
+        exact_ = false;  // the show goes on on the back end's clock, not the seek's
+        return;
+    }
+    seek_clock_.wait_retrace();
+    if (landing_) land();
+}
+
+void Host::clock_idle() {
+    if (!seeking_) {
+        backend_->idle();
+        exact_ = false;
+        return;
+    }
+    seek_clock_.idle();
+    if (landing_) land();
+}
+
 uint32_t Host::wait_for_retrace() {
-    backend_->wait_retrace();
-    backend_->present();
-    backend_->poll_events();
+    clock_wait();
+    if (!seeking_) {
+        backend_->present();
+        backend_->poll_events();
+    }
     if (const int signal = stop_signal()) exit_program(128 + signal);
     if (!timer_installed_) {
         returned_count_ = retrace_count_;
@@ -212,9 +245,11 @@ uint32_t Host::wait_for_retrace() {
 
 void Host::idle() {
     const uint64_t before = retrace_count_;
-    backend_->idle();
-    if (retrace_count_ != before) backend_->present();
-    backend_->poll_events();
+    clock_idle();
+    if (!seeking_) {
+        if (retrace_count_ != before) backend_->present();
+        backend_->poll_events();
+    }
     if (const int signal = stop_signal()) exit_program(128 + signal);
 }
 
@@ -223,7 +258,9 @@ void Host::replay_music(std::span<const MusicStep> steps) {
     backend_->music_replayed(music_.replay(steps));
 }
 
-void Host::init_sound(int, int) { *console_ << backend_->sound_description() << "\n" << std::flush; }
+void Host::init_sound(int, int) {
+    if (!restarted_) *console_ << backend_->sound_description() << "\n" << std::flush;
+}
 
 bool Host::load_module(int, int, const char* name) {
     uint32_t size = 0;
@@ -231,7 +268,8 @@ bool Host::load_module(int, int, const char* name) {
     std::string error;
     // The show goes on either way; one line says why it is silent.
     if (!music_.load(data, size, error)) {
-        *console_ << "Music: " << name << " cannot be played (" << error
+        if (!restarted_)
+            *console_ << "Music: " << name << " cannot be played (" << error
                   << "): the show goes on without music.\n" << std::flush;
         return false;
     }
@@ -242,7 +280,8 @@ bool Host::load_module(int, int, const char* name) {
 bool Host::require_music_cues(int last_order, MusicPosition row_cue) {
     const std::string problem = music_.require_cues(last_order, row_cue);
     if (problem.empty()) return music_.loaded();
-    *console_ << "Music: " << module_name_ << " " << problem
+    if (!restarted_)
+        *console_ << "Music: " << module_name_ << " " << problem
               << ", so it would never reach the show's cues: the show keeps time without music.\n" << std::flush;
     return false;
 }
@@ -250,7 +289,8 @@ bool Host::require_music_cues(int last_order, MusicPosition row_cue) {
 void Host::start_music() {
     trace("start_music");
     music_.start();
-    backend_->music_started();
+    if (seeking_) seek_clock_.music_started();
+    else backend_->music_started();
 }
 
 void Host::set_music_volume(int volume) {
@@ -258,7 +298,9 @@ void Host::set_music_volume(int volume) {
     music_.set_volume(volume);
 }
 
-MusicPosition Host::get_music_position() { return backend_->heard_position(); }
+MusicPosition Host::get_music_position() {
+    return seeking_ ? seek_clock_.heard_position() : backend_->heard_position();
+}
 
 void Host::seek_music(int order, int) {
     trace("seek %d", order);
@@ -281,7 +323,9 @@ void Host::free_last_block() {
 void Host::set_mode_13h() {
     trace("mode13h");
     std::fill(screen_.begin(), screen_.end(), 0);
-    backend_->open_screen();
+    // A show run again keeps the window it opened.
+    if (!screen_opened_) backend_->open_screen();
+    screen_opened_ = true;
 }
 
 void Host::write_dac(uint8_t first, const uint8_t* rgb, int count) {
@@ -293,8 +337,80 @@ void Host::write_dac(uint8_t first, const uint8_t* rgb, int count) {
 }
 
 void Host::trace_effect(const char* entry_name) {
+    for (size_t i = 0; i < timeline_.parts.size(); ++i) {
+        if (timeline_.parts[i].entry == entry_name) {
+            part_ = i;
+            part_began_ = retrace_count_;
+        }
+    }
     const MusicPosition p = get_music_position();
     trace("effect %s %d %d", entry_name, p.order, p.row);
+}
+
+ShowMoment Host::moment() const {
+    ShowMoment m;
+    m.retrace = retrace_count_;
+    if (part_ < timeline_.parts.size()) {
+        // After an Escape the show runs ahead of the whole show's clock: the
+        // part playing says where it is.
+        m.part = &timeline_.parts[part_];
+        m.retrace = m.part->start + (retrace_count_ - part_began_);
+    }
+    return m;
+}
+
+void Host::seek(uint64_t retrace) {
+    if (timeline_.parts.empty() || timeline_.length == 0) return;
+    retrace = std::min(retrace, timeline_.length - 1);
+    backend_->suspend();
+    if (exact_ && part_ < timeline_.parts.size() && retrace > retrace_count_ &&
+        moment().retrace == retrace_count_) {
+        // The show runs on unseen from the poll that asked for it.
+        begin_seek(retrace);
+        return;
+    }
+    throw ShowRestart{retrace};
+}
+
+void Host::restart(uint64_t retrace) {
+    stack_.reset();
+    std::fill(screen_.begin(), screen_.end(), 0);
+    std::fill(std::begin(dac_), std::end(dac_), 0);
+    last_key_ = keyboard_port_ = 0;
+    std::fill(std::begin(key_down_), std::end(key_down_), 0);
+    timer_installed_ = keyboard_installed_ = false;
+    retrace_count_ = returned_count_ = retrace_credit_ = 0;
+    next_key_event_ = 0;
+    failed_request_.reset();
+    part_ = SIZE_MAX;
+    part_began_ = 0;
+    music_.reset();
+    restarted_ = true;
+    seek_clock_ = LockstepClock{};
+    seek_clock_.attach(*link_, nullptr);
+    exact_ = true;
+    if (retrace > 0) begin_seek(retrace);
+    else backend_->resume({0, 0, 0});
+}
+
+void Host::begin_seek(uint64_t target) {
+    seeking_ = true;
+    landing_ = false;
+    seek_target_ = target;
+    seek_clock_.capture_from(retrace_sample(target));
+}
+
+void Host::land() {
+    seeking_ = landing_ = false;
+    exact_ = true;
+    // What the seek's clock rendered past the moment is the music's next sound.
+    const uint64_t from = retrace_sample(seek_target_);
+    const int frames = seek_clock_.captured_frames();
+    if (music_.started() && frames > 0) {
+        music_.hand_back(from, seek_clock_.captured(), frames);
+        seek_clock_.set_state(seek_clock_.retraces(), seek_clock_.now(), from);
+    }
+    backend_->resume({seek_target_, seek_clock_.now(), from});
 }
 
 void Host::keyboard_event(uint8_t code) {
@@ -311,12 +427,16 @@ void Host::keyboard_event(uint8_t code) {
 
 void Host::on_retrace() {
     ++retrace_count_;
+    if (seeking_ && retrace_count_ >= seek_target_) {
+        seeking_ = false;
+        landing_ = true;
+    }
     while (next_key_event_ < options_.key_events.size() &&
            options_.key_events[next_key_event_].retrace <= retrace_count_) {
         keyboard_event(options_.key_events[next_key_event_].code);
         ++next_key_event_;
     }
-    if (!options_.frames_dir.empty() && retrace_count_ >= options_.frames_first &&
+    if (!options_.frames_dir.empty() && !seeking_ && retrace_count_ >= options_.frames_first &&
         retrace_count_ <= options_.frames_last)
         write_frame_png(retrace_count_);
 }

@@ -17,12 +17,20 @@
 #include "host/allocation_stack.h"
 #include "host/backend.h"
 #include "host/host_options.h"
+#include "host/lockstep_clock.h"
 #include "host/music_stream.h"
+#include "host/timeline.h"
 
 // Thrown to end the program; caught in main (or a test) after the host has
 // cleaned up, so every end unwinds.
 struct ProgramExit {
     int code;
+};
+
+// Thrown by a seek that must run the show again from its start: the program
+// catches it, calls Host::restart(retrace) and runs the show again.
+struct ShowRestart {
+    uint64_t retrace;
 };
 
 
@@ -38,7 +46,8 @@ public:
     [[noreturn]] void quit_with_message(const char* message);  // up to its '$', code page 437
     void install_retrace_timer(int mode);
     void install_keyboard_handler(int mode);
-    // 0 here; a Windows build would report 4 (and the system refuses it).
+    // 0 on every system, Windows too: the program runs natively, never in a
+    // DOS box under Windows (which would report 4, and the system refuses).
     virtual int detect_windows();
     // The whole file in a new block; a missing or unloadable file ends the
     // program with "File Not Found : NAME". `size` receives the file's length.
@@ -93,6 +102,24 @@ public:
     // make | 0x80 for a release); ignored until the handler is installed.
     void keyboard_event(uint8_t code);
 
+    // --- the player (host/timeline.h) ---
+    // The show's parts, for the player's keys and the window's title; none
+    // (the default) when one segment plays alone, which has no seeking.
+    void set_timeline(ShowTimeline timeline) { timeline_ = std::move(timeline); }
+    const ShowTimeline& timeline() const { return timeline_; }
+    ShowMoment moment() const;
+    // Goes to retrace `retrace` of the whole show: on from here when the show
+    // has run on the seek's lockstep clock alone since it last started or
+    // landed (a seek asked for as another lands), else by throwing ShowRestart.
+    void seek(uint64_t retrace);
+    // Makes everything the show holds afresh (allocation stack, screen,
+    // colours, keyboard, music) for running it again from its start, unseen
+    // on a lockstep clock up to retrace `retrace`, where the back end takes
+    // it on (at once for 0).
+    void restart(uint64_t retrace);
+    // Whether the show runs unseen towards a seek's moment.
+    bool seeking() const { return seeking_; }
+
     // --- tracing ---
     void trace_effect(const char* entry_name);
     uint64_t retrace_count() const { return retrace_count_; }
@@ -118,6 +145,14 @@ private:
     // `cause` then names what was found instead, if anything.
     std::string find_file(const std::string& name, std::string& cause) const;
     void write_frame_png(uint64_t retrace);
+    // Runs the show unseen from here up to retrace `target` (the trace, the
+    // frames and the console's start-up lines are left out meanwhile).
+    void begin_seek(uint64_t target);
+    // The seek's moment has come: the back end takes the show on.
+    void land();
+    // The clock the show runs on now: the back end's, or the seek's.
+    void clock_wait();
+    void clock_idle();
     // Why a block of `size` bytes was refused, for a Cause: line.
     std::string shortage_cause(uint32_t size) const;
 
@@ -143,6 +178,20 @@ private:
     std::unique_ptr<Link> link_;
     std::unique_ptr<Backend> backend_;
     std::optional<uint32_t> failed_request_;  // the last block request, when it failed
+
+    // The player.
+    ShowTimeline timeline_;
+    LockstepClock seek_clock_;
+    bool seeking_ = false;
+    bool landing_ = false;      // the seek's moment came in the clock's last step
+    uint64_t seek_target_ = 0;
+    // The seek's clock holds the show as it stands: it has run on it alone
+    // since it started or last landed, so a seek forward can go on from here.
+    bool exact_ = true;
+    bool restarted_ = false;    // a run after the first: its start-up lines were said already
+    bool screen_opened_ = false;
+    size_t part_ = SIZE_MAX;    // the part playing (SIZE_MAX before the first)
+    uint64_t part_began_ = 0;   // the retrace at which it began here
 };
 
 // No window can be opened; what() says why.

@@ -28,6 +28,7 @@ struct HostOptions {
     bool fullscreen = false;
     int scale = 0;                 // 0 = largest integer scale that fits
     std::string segment;           // "" = the whole show; else one segment's name
+    uint64_t start_retrace = 0;    // --start: the show begins at this retrace of the whole show
     int record_width = 0;          // 0 = the recorder's default (an exact multiple of 320 × 200)
     int record_height = 0;
     bool record_lossless = false;  // --record without loss (320 × 200 unless a size is given)

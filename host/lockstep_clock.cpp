@@ -1,6 +1,7 @@
 #include "host/lockstep_clock.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/timing.h"
 
@@ -23,8 +24,28 @@ void LockstepClock::render_until(uint64_t sample) {
             break;
         }
         if (sink_) sink_->audio(tick_, frames);
+        if (capturing_) keep(static_cast<uint64_t>(frames));
         rendered_ += static_cast<uint64_t>(frames);
     }
+}
+
+void LockstepClock::capture_from(uint64_t from) {
+    // The last tick before `from` ends past it, and the idle after a retrace
+    // renders another one at most: two ticks and a little.
+    if (capture_.empty()) capture_.resize(2 * (2 * MUSIC_MAX_TICK_FRAMES + 1024));
+    capturing_ = true;
+    capture_from_ = from;
+    captured_ = 0;
+}
+
+void LockstepClock::keep(uint64_t frames) {
+    const uint64_t end = rendered_ + frames;
+    if (end <= capture_from_) return;
+    const uint64_t skip = capture_from_ > rendered_ ? capture_from_ - rendered_ : 0;
+    const uint64_t room = capture_.size() / 2 - static_cast<uint64_t>(captured_);
+    const uint64_t n = std::min(frames - skip, room);
+    std::memcpy(capture_.data() + 2 * captured_, tick_ + 2 * skip, sizeof(int16_t) * 2 * n);
+    captured_ += static_cast<int>(n);
 }
 
 void LockstepClock::advance_to(uint64_t sample) {

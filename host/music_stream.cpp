@@ -110,9 +110,36 @@ int MusicStream::next_tick(int16_t* out, uint64_t at) {
     return frames;
 }
 
+void MusicStream::hand_back(uint64_t from, const int16_t* stereo, int frames) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (frames <= 0 || from + static_cast<uint64_t>(frames) != pulled_) return;
+    if (tick_.size() < 2 * static_cast<size_t>(frames)) tick_.resize(2 * static_cast<size_t>(frames));
+    std::memcpy(tick_.data(), stereo, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
+    tick_frames_ = frames;
+    tick_used_ = 0;
+    pulled_ = from;
+}
+
+void MusicStream::reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    started_ = false;
+    pulled_ = 0;
+    marker_count_ = 0;
+    tick_frames_ = tick_used_ = 0;
+    seek_pending_ = seek_applied_ = false;
+}
+
 int MusicStream::render_tick(int16_t* out) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!started_) return 0;
+    if (tick_used_ < tick_frames_) {
+        // Samples handed back come first, as they were rendered.
+        const int n = std::min(tick_frames_ - tick_used_, MusicPlayer::MAX_TICK_FRAMES);
+        std::memcpy(out, tick_.data() + 2 * tick_used_, sizeof(int16_t) * 2 * static_cast<size_t>(n));
+        tick_used_ += n;
+        pulled_ += static_cast<uint64_t>(n);
+        return n;
+    }
     const int frames = next_tick(out, pulled_);
     if (frames > 0) pulled_ += static_cast<uint64_t>(frames);
     return frames;

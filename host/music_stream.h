@@ -56,6 +56,13 @@ public:
     // `steps` move it on the virtual clock; returns when its next tick is
     // due, in samples after the next retrace.
     int64_t replay(std::span<const MusicStep> steps);
+    // A seek has reached its moment on a lockstep clock: the last `frames`
+    // samples handed out (from sample `from`, in `stereo`) are handed out
+    // again first, by pull() and render_tick() alike, so that whatever plays
+    // the music next goes on from sample `from`.
+    void hand_back(uint64_t from, const int16_t* stereo, int frames);
+    // The show starts again: the music as before it was first loaded.
+    void reset();
 
     // --- taken by the back end (see BackendHost) ---
     int render_tick(int16_t* out);
@@ -88,7 +95,7 @@ private:
     uint64_t pulled_ = 0;
     std::array<TickMarker, MARKERS> markers_{};
     uint64_t marker_count_ = 0;
-    // The tick in hand for pull(): its frames and how many are out.
+    // The tick in hand for pull() (or samples handed back): its frames and how many are out.
     std::vector<int16_t> tick_ = std::vector<int16_t>(2 * MusicPlayer::MAX_TICK_FRAMES);
     int tick_frames_ = 0;
     int tick_used_ = 0;

@@ -37,6 +37,15 @@
   const startButton = document.getElementById('start');
   const endPanel = document.getElementById('end');
   const endText = document.getElementById('end-text');
+  const introText = intro.querySelector('p');
+  // Opened as a file the browser fetches nothing and hides the picture from
+  // the script: the page says how to serve it instead of failing.
+  const served = location.protocol !== 'file:';
+  // ?segment=NAME plays one part alone, as --segment does, whatever its case.
+  const PARTS = FACTS.parts.map((p) => p.name);
+  const asked = new URLSearchParams(location.search).get('segment');
+  const segment = asked ? asked.toLowerCase() : '';
+  const segmentKnown = !segment || PARTS.includes(segment);
   const statusEl = document.getElementById('status');
   const source = document.createElement('canvas');
   source.width = WIDTH;
@@ -47,7 +56,7 @@
   // drawn and committed there, off this thread, which runs the show; else here.
   let painter = null, viewCtx = null;
   const spareBuffers = [];
-  if (typeof OffscreenCanvas !== 'undefined' && view.transferControlToOffscreen && typeof Worker !== 'undefined') {
+  if (served && typeof OffscreenCanvas !== 'undefined' && view.transferControlToOffscreen && typeof Worker !== 'undefined') {
     try {
       painter = new Worker('paint.js');
       const offscreen = view.transferControlToOffscreen();
@@ -117,9 +126,13 @@
   const poster = new Image();
   poster.onload = () => {
     sourceCtx.drawImage(poster, 0, 0);
-    frame.data.set(sourceCtx.getImageData(0, 0, WIDTH, HEIGHT).data);
     layout();
-    show();
+    if (served) {
+      frame.data.set(sourceCtx.getImageData(0, 0, WIDTH, HEIGHT).data);
+      show();
+    } else {
+      draw();
+    }
     status.posterMs = performance.now();
     announce('poster');
   };
@@ -128,7 +141,29 @@
 
   // --- what the show needs, fetched once, so that it plays again offline ---
   let wasmModule = null, dataPackage = null, workletUrl = null;
-  const ready = Promise.all([
+  function refuse(button, nodes) {
+    startButton.hidden = true;
+    startButton.textContent = button;
+    introText.replaceChildren(...nodes.map((n) => (typeof n === 'string' ? document.createTextNode(n) : n)));
+    status.messages.push(introText.textContent);
+  }
+  function element(name, text, attributes) {
+    const e = document.createElement(name);
+    e.textContent = text;
+    Object.assign(e, attributes || {});
+    return e;
+  }
+  if (!served) {
+    refuse('Cannot play from a file', ['This page plays only when served over http(s), not opened as a file. ',
+      'In the project, ', element('code', 'scripts/web --serve'), ' serves it on ',
+      element('code', 'http://127.0.0.1:8070/'), '; any static web server will do.']);
+  } else if (!segmentKnown) {
+    const links = [];
+    for (const name of PARTS) links.push(links.length ? ', ' : '', element('a', name, { href: '?segment=' + name }));
+    refuse('No such part', ['There is no part named “' + asked + '”. The parts are ', ...links,
+      '; or ', element('a', 'the whole show', { href: location.pathname }), '.']);
+  }
+  const ready = !served || !segmentKnown ? new Promise(() => {}) : Promise.all([
     fetch('selva-lumen.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)).then((m) => { wasmModule = m; }),
     fetch('selva-lumen.data').then((r) => r.arrayBuffer()).then((b) => { dataPackage = b; }),
     fetch('worklet.js').then((r) => r.text()).then((t) => { workletUrl = URL.createObjectURL(new Blob([t], { type: 'text/javascript' })); }),
@@ -269,8 +304,6 @@
     });
     status.state = 'playing';
     announce('state');
-    // ?segment=NAME plays one segment alone, as --segment does.
-    const segment = new URLSearchParams(location.search).get('segment');
     // The page's own change (the panel gone) is drawn before the show's clock starts.
     // (A hidden tab draws no frames: then it goes on after a moment.)
     await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 0)); setTimeout(r, 100); });

@@ -1,34 +1,18 @@
 #include "host/sdl/audio.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <thread>
 
 #include "host/backend.h"
-
-namespace {
-
-extern "C" void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
-
-// ALSA prints a line to the standard error for every device it fails to
-// open while SDL probes for one (eight on a machine without a sound card);
-// the one line of description() says what was found. SDL loads ALSA itself,
-// so its error handler is set through the same library, if it is there.
-void quiet_alsa() {
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
-    if (!alsa) return;
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignore_alsa_message);
-}
-
-}  // namespace
+#include "host/platform.h"
 
 SdlAudio::SdlAudio() {
-    quiet_alsa();
+    // ALSA would print a line for every device it fails to open while SDL
+    // probes (eight on a machine without a sound card); description() says
+    // in one line what was found.
+    quiet_sound_library();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
@@ -92,11 +76,13 @@ MusicPosition SdlAudio::heard_position() {
 }
 
 void SdlAudio::music_started() {
+    suspended_ = pending_ = false;
     if (device_ != 0) {
-        SDL_PauseAudioDevice(device_, 0);
+        if (!held_) SDL_PauseAudioDevice(device_, 0);
     } else {
         music_start_ = Clock::now();
         silent_rendered_ = 0;
+        if (held_) held_since_ = music_start_;
     }
 }
 
@@ -122,8 +108,67 @@ void SdlAudio::finish_music(uint64_t ramp_end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+void SdlAudio::suspend() {
+    if (suspended_) return;
+    suspended_ = true;
+    pending_ = false;
+    // Returns once the callback has finished: nothing pulls the music after this.
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+}
+
+void SdlAudio::resume_at(uint64_t sample, bool playing) {
+    const Clock::time_point now = Clock::now();
+    pending_ = playing;
+    if (held_) held_since_ = now;
+    if (device_ != 0) {
+        std::lock_guard<std::mutex> lock(callback_mutex_);
+        // As if the device had just taken the chunk before `sample`.
+        callback_start_ = sample + static_cast<uint64_t>(device_buffer_);
+        callback_time_ = now;
+    } else {
+        music_start_ = now - std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::nanoseconds(sample * 1000000000ull / MUSIC_SAMPLE_RATE));
+        silent_rendered_ = sample;
+    }
+}
+
+void SdlAudio::take_music() {
+    if (!pending_ || held_) return;
+    pending_ = false;
+    suspended_ = false;
+    if (device_ != 0) {
+        {
+            std::lock_guard<std::mutex> lock(callback_mutex_);
+            callback_time_ = Clock::now();
+        }
+        SDL_PauseAudioDevice(device_, 0);
+    }
+}
+
+void SdlAudio::hold() {
+    if (held_) return;
+    held_ = true;
+    held_since_ = Clock::now();
+    if (device_ != 0 && !suspended_ && !pending_) SDL_PauseAudioDevice(device_, 1);
+}
+
+void SdlAudio::release() {
+    if (!held_) return;
+    held_ = false;
+    const Clock::duration held = Clock::now() - held_since_;
+    if (device_ != 0) {
+        {
+            std::lock_guard<std::mutex> lock(callback_mutex_);
+            callback_time_ += held;
+        }
+        if (!suspended_ && !pending_) SDL_PauseAudioDevice(device_, 0);
+    } else {
+        music_start_ += held;
+    }
+}
+
 void SdlAudio::render_silently() {
-    if (device_ != 0 || !host_->music_playing()) return;
+    if (device_ != 0 || !host_->music_playing() || suspended_ || held_) return;
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - music_start_).count();
     const uint64_t now = ns > 0 ? static_cast<uint64_t>(ns) * MUSIC_SAMPLE_RATE / 1000000000ull : 0;
     // The tick holding the current sample is rendered, as the virtual clock does.
@@ -135,7 +180,8 @@ void SdlAudio::render_silently() {
 }
 
 std::optional<SdlAudio::Clock::time_point> SdlAudio::next_position_change() {
-    if (device_ != 0) return std::nullopt;
+    // A seek not yet taken or a pause: render_silently() renders nothing.
+    if (device_ != 0 || suspended_ || held_) return std::nullopt;
     if (!host_->music_playing()) return Clock::time_point::max();
     // The first nanosecond at which render_silently() counts sample
     // silent_rendered_ as reached.

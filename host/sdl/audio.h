@@ -39,14 +39,26 @@ public:
     void render_silently();
     // When the position the effects see can next change, if that is known:
     // without a device, when render_silently() renders the next tick
-    // (never while the music does not play); with one, not known (the
-    // sample heard moves on continuously), nullopt.
+    // (never while the music does not play); nullopt with a device (the
+    // sample heard moves on continuously), and after a seek not yet taken
+    // or while paused.
     std::optional<Clock::time_point> next_position_change();
     MusicPosition heard_position();
     // Waits (bounded) until the stop ramp ending at `ramp_end` has been heard.
     void finish_music(uint64_t ramp_end);
     // SDL reports a device removed: if it is ours, the music goes on silently.
     void device_removed(SDL_AudioDeviceID which);
+
+    // A seek: the music is no longer taken until resume_at() and take_music().
+    void suspend();
+    // The seek's moment: the music goes on from its sample `sample` (if it
+    // plays), from the next take_music() on.
+    void resume_at(uint64_t sample, bool playing);
+    // Before a wait of the clock: the music is taken again after a seek.
+    void take_music();
+    // Paused: the sound stops where it is and goes on from there on release().
+    void hold();
+    void release();
 
 private:
     static void callback(void* self, Uint8* stream, int len);
@@ -62,6 +74,12 @@ private:
     std::mutex callback_mutex_;
     uint64_t callback_start_ = 0;
     Clock::time_point callback_time_ = Clock::now();
+
+    // A seek's moment waiting for take_music(), and the player's pause.
+    bool suspended_ = false;
+    bool pending_ = false;
+    bool held_ = false;
+    Clock::time_point held_since_;
 
     // Without a device the music still renders at real-time pace.
     Clock::time_point music_start_;

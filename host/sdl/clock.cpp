@@ -63,9 +63,29 @@ void SdlClock::count(BackendHost& host) {
     }
 }
 
+void SdlClock::restart_at(uint64_t retrace) {
+    const Clock::time_point now = Clock::now();
+    start_ = now - retrace_time(retrace);
+    retraces_ = retrace;
+    if (held_) held_since_ = now;
+}
+
+void SdlClock::hold() {
+    if (held_) return;
+    held_ = true;
+    held_since_ = Clock::now();
+}
+
+void SdlClock::release() {
+    if (!held_) return;
+    held_ = false;
+    // No catch-up: the time held is not the show's.
+    start_ += Clock::now() - held_since_;
+}
+
 void SdlClock::write_pacing_log(const std::string& presenter) const {
     if (pacing_file_.empty()) return;
-    std::FILE* f = std::fopen(pacing_file_.c_str(), "w");
+    std::FILE* f = std::fopen(pacing_file_.c_str(), "wb");
     if (!f) return;
     std::fprintf(f, "# presenter %s\n# retrace due_ns seen_ns\n", presenter.c_str());
     for (size_t k = 0; k < pacing_.size(); ++k)

@@ -27,6 +27,11 @@ public:
     void sleep_to_next(Clock::time_point limit) const;
     // Calls host.retrace() for every retrace that has happened since the last count.
     void count(BackendHost& host);
+    // Retrace `retrace` is now: the clock counts on from it (a seek's moment).
+    void restart_at(uint64_t retrace);
+    // Paused: no retrace passes from hold() to release().
+    void hold();
+    void release();
     uint64_t retraces() const { return retraces_; }
 
     // Writes the pacing log, if one was asked for, headed by the presenter's name.
@@ -38,6 +43,8 @@ private:
     };
     Clock::time_point start_;
     uint64_t retraces_ = 0;  // retraces counted so far
+    bool held_ = false;
+    Clock::time_point held_since_;
     std::string pacing_file_;
     std::vector<PacingEntry> pacing_;
 };

@@ -26,6 +26,10 @@ void SdlInput::handle_key(const SDL_KeyboardEvent& e) {
         video_.toggle_fullscreen();
         return;
     }
+    if (player_ && !(e.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) && player_(key)) {
+        swallowed_[key] = true;
+        return;
+    }
     if (key == SDL_SCANCODE_F12) {
         swallowed_[key] = true;
         const std::string path = video_.write_screenshot(".");
@@ -35,28 +39,36 @@ void SdlInput::handle_key(const SDL_KeyboardEvent& e) {
     if (const uint8_t code = set1_scan_code(key)) host_->key(code);
 }
 
+bool SdlInput::handle(const SDL_Event& e, bool closing) {
+    switch (e.type) {
+    case SDL_QUIT:
+        return true;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) video_.exposed();
+        return e.window.event == SDL_WINDOWEVENT_CLOSE;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (!closing) handle_key(e.key);
+        return false;
+    case SDL_AUDIODEVICEREMOVED:
+        if (!e.adevice.iscapture) audio_.device_removed(e.adevice.which);
+        return false;
+    default:
+        return false;
+    }
+}
+
 void SdlInput::poll() {
     bool close = false;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-        case SDL_QUIT:
-            close = true;
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) close = true;
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) video_.exposed();
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            if (!close) handle_key(e.key);
-            break;
-        case SDL_AUDIODEVICEREMOVED:
-            if (!e.adevice.iscapture) audio_.device_removed(e.adevice.which);
-            break;
-        default:
-            break;
-        }
-    }
+    while (SDL_PollEvent(&e)) close = handle(e, close) || close;
+    if (close) host_->close();
+}
+
+void SdlInput::wait(int ms) {
+    SDL_Event e;
+    bool close = false;
+    if (SDL_WaitEventTimeout(&e, ms)) close = handle(e, close);
+    while (SDL_PollEvent(&e)) close = handle(e, close) || close;
     if (close) host_->close();
 }

@@ -1,8 +1,10 @@
 #include "host/sdl/sdl_backend.h"
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 
+#include "core/timing.h"
 #include "host/sanitizer.h"
 
 #if SELVA_LUMEN_ASAN
@@ -23,9 +25,79 @@ void SdlBackend::start(BackendHost& host) {
     video_.attach(host);
     audio_.attach(host);
     input_.attach(host);
+    input_.set_player([this](SDL_Scancode key) { return player_key(key); });
+}
+
+void SdlBackend::present() {
+    video_.show();
+    update_title();
+}
+
+void SdlBackend::poll_events() {
+    seek_asked_ = false;
+    input_.poll();
+    while (paused_ && !seek_asked_) input_.wait(250);
+}
+
+void SdlBackend::resume(const Landing& landing) {
+    clock_.restart_at(landing.retrace);
+    audio_.resume_at(landing.music, host_->music_playing());
+}
+
+bool SdlBackend::player_key(SDL_Scancode key) {
+    PlayerMove move;
+    switch (key) {
+        case SDL_SCANCODE_SPACE:
+            set_paused(!paused_);
+            return true;
+        case SDL_SCANCODE_LEFT: move = PlayerMove::Back; break;
+        case SDL_SCANCODE_RIGHT: move = PlayerMove::Forward; break;
+        case SDL_SCANCODE_PAGEUP: move = PlayerMove::PartBefore; break;
+        case SDL_SCANCODE_PAGEDOWN: move = PlayerMove::PartAfter; break;
+        case SDL_SCANCODE_HOME: move = PlayerMove::Beginning; break;
+        default: return false;
+    }
+    if (const std::optional<uint64_t> target = player_target(move, host_->timeline(), host_->moment())) {
+        seek_asked_ = true;
+        host_->seek(*target);  // may start the show again, and not return
+    }
+    return true;
+}
+
+void SdlBackend::set_paused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (paused) {
+        clock_.hold();
+        audio_.hold();
+    } else {
+        clock_.release();
+        audio_.release();
+    }
+    update_title();
+}
+
+void SdlBackend::update_title() {
+    const ShowMoment m = host_->moment();
+    const uint64_t seconds = m.retrace * RETRACE_RATE_DENOMINATOR / RETRACE_RATE_NUMERATOR;
+    const uint64_t part = m.part ? static_cast<uint64_t>(m.part - host_->timeline().parts.data()) + 1 : 0;
+    // Formatted only when what it says changes, once a second at most.
+    const uint64_t key = (seconds << 16) | (part << 1) | (paused_ ? 1 : 0);
+    if (key == title_key_) return;
+    title_key_ = key;
+    std::string title = "Selva Lumen";
+    if (m.part) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                      static_cast<unsigned long long>(seconds % 60));
+        title += std::string(" - ") + m.part->name + " " + time;
+    }
+    if (paused_) title += " - paused";
+    video_.set_title(title);
 }
 
 void SdlBackend::wait_retrace() {
+    audio_.take_music();
     clock_.sleep_to_next();
     clock_.count(*host_);
     audio_.render_silently();
@@ -36,6 +108,7 @@ void SdlBackend::wait_retrace() {
 // sleeps until then or the next retrace and sees every position when it
 // comes. With a device the sample heard moves on all the time: about 1 ms.
 void SdlBackend::idle() {
+    audio_.take_music();
     const Clock::time_point now = Clock::now();
     Clock::time_point wake = now + std::chrono::milliseconds(1);
     if (const std::optional<Clock::time_point> change = audio_.next_position_change(); change && *change > now)

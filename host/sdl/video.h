@@ -36,6 +36,8 @@ public:
     // The window system lost what was shown: all of it is drawn again.
     void exposed();
     void toggle_fullscreen();
+    // The window's title (set again only when it changes).
+    void set_title(const std::string& title);
 
     // Brings the window up to date as show() does and reads its picture
     // back as rows of (r, g, b); false without a window.
@@ -83,6 +85,7 @@ private:
     // Presentation on the CPU: the window's own surface, no renderer.
     bool cpu_present_ = false;
     std::string presenter_;
+    std::string title_ = "Selva Lumen";
     ViewScaler scaler_;
     SDL_Surface* surface_ = nullptr;  // the surface last drawn into, black around the view
     int surface_width_ = 0;

@@ -126,25 +126,40 @@ PixelRect ViewScaler::view_of(PixelRect screen_part) const {
 namespace {
 
 // Byte-wise: each channel mixed alone, in 16 bits (255 × 256 + 128 fits),
-// so that the loop vectorises with plain SSE2 already.
-#ifdef SELVA_LUMEN_AVX2_BUILDS
-__attribute__((target_clones("avx2", "default")))
-#endif
-void blend_rows(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out, size_t bytes) {
+// so that the loop vectorises with plain SSE2 already; built twice, as it
+// stands and for AVX2.
+[[gnu::always_inline]] inline void blend_bytes(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out,
+                                               size_t bytes) {
     const auto keep = static_cast<uint16_t>(256 - weight), take = static_cast<uint16_t>(weight);
     for (size_t i = 0; i < bytes; ++i)
         out[i] = static_cast<uint8_t>(
             (static_cast<uint16_t>(a[i] * keep) + static_cast<uint16_t>(b[i] * take) + 128u) >> 8);
 }
 
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+__attribute__((target("avx2"))) void blend_bytes_avx2(const uint8_t* a, const uint8_t* b, uint32_t weight,
+                                                      uint8_t* out, size_t bytes) {
+    blend_bytes(a, b, weight, out, bytes);
+}
+#endif
+
+void blend_rows(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out, size_t bytes) {
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+    if (processor_has_avx2()) {
+        blend_bytes_avx2(a, b, weight, out, bytes);
+        return;
+    }
+#endif
+    blend_bytes(a, b, weight, out, bytes);
+}
+
 // Each screen pixel of [first, last] through the colours into its run of
 // columns, eight at a time: what one writes past its run the next run
 // writes over, and past the last run the line has a pad of eight. Columns
-// before the part may be written too; they are not used.
-#ifdef SELVA_LUMEN_AVX2_BUILDS
-__attribute__((target_clones("avx2", "default")))
-#endif
-void fill_runs(const uint8_t* row, const uint32_t* colours, const int* run_start, int first, int last, uint32_t* line) {
+// before the part may be written too; they are not used. Built twice, as it
+// stands and for AVX2 (one store of eight).
+[[gnu::always_inline]] inline void fill_runs_of(const uint8_t* row, const uint32_t* colours, const int* run_start,
+                                                int first, int last, uint32_t* line) {
     for (int p = first; p <= last; ++p) {
         const uint32_t c = colours[row[p]];
         uint32_t* out = line + run_start[p];
@@ -153,6 +168,23 @@ void fill_runs(const uint8_t* row, const uint32_t* colours, const int* run_start
         for (int x = 8; x < n; x += 8)  // views wider than 2,560
             for (int k = 0; k < 8; ++k) out[x + k] = c;
     }
+}
+
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+__attribute__((target("avx2"))) void fill_runs_avx2(const uint8_t* row, const uint32_t* colours,
+                                                    const int* run_start, int first, int last, uint32_t* line) {
+    fill_runs_of(row, colours, run_start, first, last, line);
+}
+#endif
+
+void fill_runs(const uint8_t* row, const uint32_t* colours, const int* run_start, int first, int last, uint32_t* line) {
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+    if (processor_has_avx2()) {
+        fill_runs_avx2(row, colours, run_start, first, last, line);
+        return;
+    }
+#endif
+    fill_runs_of(row, colours, run_start, first, last, line);
 }
 
 }  // namespace

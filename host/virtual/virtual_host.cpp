@@ -13,3 +13,8 @@ std::string VirtualBackend::sound_description() {
 void VirtualBackend::stop() {
     if (sink_) sink_->finish();
 }
+
+void VirtualBackend::resume(const Landing& landing) {
+    clock_.set_state(landing.retrace, landing.now, landing.music);
+    if (sink_ && landing.retrace > 0) sink_->frame(landing.retrace, host_->screen(), host_->dac());
+}

@@ -21,7 +21,10 @@ public:
     // The sample the clock stands at.
     uint64_t now() const { return clock_.now(); }
 
-    void start(BackendHost& host) override { clock_.attach(host, sink_.get()); }
+    void start(BackendHost& host) override {
+        host_ = &host;
+        clock_.attach(host, sink_.get());
+    }
     void stop() override;
     void present() override {}
     void wait_retrace() override { clock_.wait_retrace(); }
@@ -32,8 +35,11 @@ public:
     MusicPosition heard_position() override { return clock_.heard_position(); }
     void finish_music(uint64_t) override { clock_.finish_music(); }
     void music_replayed(int64_t samples) override { clock_.music_replayed(samples); }
+    // The seek's clock hands the show on: a recording begins with this retrace.
+    void resume(const Landing& landing) override;
 
 private:
+    BackendHost* host_ = nullptr;
     std::unique_ptr<ShowSink> sink_;
     LockstepClock clock_;
 };

@@ -150,3 +150,11 @@ void WebBackend::finish_music(uint64_t) {
     for (int n; (n = host_->render_music_tick(tick_)) > 0;)
         if (audio_) web_audio_push(tick_, n);
 }
+
+void WebBackend::resume(const Landing& landing) {
+    const double now = emscripten_get_now();
+    retraces_ = landing.retrace;
+    start_ms_ = now - static_cast<double>(landing.retrace) * RETRACE_MS;
+    queued_ = landing.music;
+    music_start_ms_ = now - static_cast<double>(landing.music) * 1000.0 / MUSIC_SAMPLE_RATE;
+}

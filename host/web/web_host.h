@@ -28,6 +28,7 @@ public:
     void music_started() override;
     MusicPosition heard_position() override;
     void finish_music(uint64_t ramp_end) override;
+    void resume(const Landing& landing) override;
 
 private:
     void count_retraces();

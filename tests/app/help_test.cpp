@@ -8,6 +8,9 @@
 #include "app/help.h"
 #include "app/options.h"
 #include "app/segment.h"
+#include "app/show_length.h"
+#include "app/show_measure.h"
+#include "app/show_parts.h"
 #include "tools/recorder.h"
 #include "tests/support.h"
 
@@ -69,14 +72,43 @@ TEST(Help, TheManualAndTheReadmeListTheOptionsAsHelpDoes) {
 TEST(Help, ListsEveryKeyAndSegmentAsTheManualDoes) {
     const std::string help = program_help();
     const std::string man = manual();
-    for (const char* key : {"Escape", "Alt+Enter", "F12", "losing the window"}) {
+    const std::string readme = read_text(std::string(SELVA_LUMEN_SOURCE_DIR) + "/README.md");
+    const size_t keys_at = readme.find("## Keys");
+    const std::string keys = readme.substr(keys_at, readme.find("\n## ", keys_at + 1) - keys_at);
+    for (const char* key : {"Escape", "Space", "Left", "Right", "Page Up", "Page Down", "Home", "Alt+Enter", "F12",
+                            "losing the window"}) {
         EXPECT_NE(help.find(key), std::string::npos) << key;
         EXPECT_NE(man.find(key), std::string::npos) << key;
+        EXPECT_NE(keys.find(key), std::string::npos) << key << " is not in the README's keys";
     }
     for (const Segment& s : show_segments()) {
         EXPECT_NE(help.find(s.name), std::string::npos) << s.name;
         EXPECT_NE(man.find(s.name), std::string::npos) << s.name;
     }
+    // The parts with their times, as the build measured them, in all three.
+    const ShowTimeline& t = show_timeline();
+    ASSERT_EQ(t.parts.size(), show_segments().size());
+    for (const ShowPart& p : t.parts) {
+        const std::string time = moment_text(p.start);
+        EXPECT_NE(help.find("  " + p.name + std::string(23 - p.name.size(), ' ') + time + "\n"), std::string::npos) << p.name;
+        EXPECT_NE(man.find(".B " + p.name + "\n" + time + "\n"), std::string::npos) << p.name;
+        EXPECT_NE(readme.find("| " + p.name + " | " + time + " |"), std::string::npos) << p.name << " " << time;
+    }
+    EXPECT_NE(readme.find("| (the end) | " + moment_text(t.length) + " |"), std::string::npos);
+}
+
+// The build's measure of the parts is the show's own: each begins where the
+// whole show's trace has its effect begin.
+TEST(Help, ThePartsBeginWhereTheWholeShowHasThem) {
+    const ShowTimeline measured = measure_timeline(test_options());
+    const ShowTimeline& built = show_timeline();
+    ASSERT_EQ(measured.parts.size(), built.parts.size());
+    for (size_t i = 0; i < built.parts.size(); ++i) {
+        EXPECT_EQ(built.parts[i].name, measured.parts[i].name);
+        EXPECT_EQ(built.parts[i].start, measured.parts[i].start) << built.parts[i].name;
+    }
+    EXPECT_EQ(built.length, measured.length);
+    EXPECT_EQ(built.length, show_retraces(""));
 }
 
 TEST(Help, AnswersEachRequestWithItsExitCode) {

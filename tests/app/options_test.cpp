@@ -50,7 +50,7 @@ Run run_in(const std::string& dir, const std::vector<std::string>& args, const s
 const std::map<std::string, std::string> GOOD = {
     {"--record", "show.mkv"}, {"--record-size", "640x400"}, {"--segment", "clouds"}, {"--frames", "frames:1-2"},
     {"--trace", "trace.txt"}, {"--key-events", "1@10"},      {"--memory", "4096"},    {"--fail-alloc", "1"},
-    {"--data", "."},          {"--scale", "2"},
+    {"--data", "."},          {"--scale", "2"},            {"--start", "1:40"},
 };
 
 std::vector<std::string> with_value(const OptionSpec& o) {
@@ -156,6 +156,7 @@ TEST(Options, GoodValuesAreTakenAsGiven) {
     std::vector<std::string> args = {"demo"};
     for (const auto& [name, value] : GOOD) {
         if (name == "--scale") continue;  // a window option, not with --record
+        if (name == "--start") continue;  // not with --segment
         args.push_back(name);
         args.push_back(value);
     }
@@ -187,6 +188,43 @@ TEST(Options, GoodValuesAreTakenAsGiven) {
         EXPECT_TRUE(parse_command_line(3, m, c, error)) << error;
         EXPECT_EQ(c.host.memory, std::stoull(memory));
     }
+}
+
+// The first retrace at or after the time given, in either form; the show's
+// end and what is not a time refused with the value named.
+TEST(Options, StartTakesSecondsOrMinutesToTheRetraceAtOrAfter) {
+    const struct {
+        const char* time;
+        uint64_t retrace;
+    } good[] = {
+        {"0", 0}, {"0.0001", 1}, {"100", 7009}, {"1:40", 7009}, {"100.5", 7044}, {"1:40.5", 7044},
+        {"01:05", 4556}, {"0:00.000000001", 1}, {"176.2", 12350},
+    };
+    for (const auto& g : good) {
+        char a0[] = "selva-lumen", a1[] = "--start";
+        std::string v = g.time;
+        char* argv[] = {a0, a1, v.data()};
+        CommandLine c;
+        std::string error;
+        EXPECT_TRUE(parse_command_line(3, argv, c, error)) << g.time << ": " << error;
+        EXPECT_EQ(c.host.start_retrace, g.retrace) << g.time;
+    }
+    const Case bad[] = {
+        {{"--start", "abc"}, "--start abc: wants a time: seconds or M:SS"},
+        {{"--start", "1.2.3"}, "--start 1.2.3: wants a time"},
+        {{"--start", "1:"}, "--start 1:: wants a time"},
+        {{"--start", ":30"}, "--start :30: wants a time"},
+        {{"--start", "1:100"}, "--start 1:100: wants a time"},
+        {{"--start", "+5"}, "--start +5: wants a time"},
+        {{"--start", "-5"}, "--start -5: comes before the show's start"},
+        {{"--start", "1:60"}, "--start 1:60: the seconds of M:SS go from 00 to 59"},
+        {{"--start", "176.3"}, "--start 176.3: at or past the show's end (2:56.2)"},
+        {{"--start", "3:00"}, "--start 3:00: at or past the show's end"},
+        {{"--start", "99999999999"}, "--start 99999999999: wants a time"},
+        {{"--start", "90000"}, "--start 90000: at or past the show's end"},
+        {{"--start", "10", "--segment", "water"}, "--start 10: not with --segment"},
+    };
+    for (const Case& c : bad) expect_refused(c);
 }
 
 TEST(Options, OutputsThatCannotBeWrittenEndWithTheReason) {

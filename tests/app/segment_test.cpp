@@ -6,29 +6,10 @@
 
 #include "app/show_length.h"
 #include "tools/recorder.h"
+#include "tests/show_capture.h"
 #include "tests/support.h"
 
 namespace {
-
-// The picture of every retrace (screen and colour table), as one hash.
-class FrameHashes : public ShowSink {
-public:
-    explicit FrameHashes(std::map<uint64_t, uint64_t>& out) : out_(out) {}
-    void frame(uint64_t retrace, const uint8_t* screen, const uint8_t* dac) override {
-        uint64_t h = 14695981039346656037ull;
-        auto mix = [&h](const uint8_t* p, size_t n) {
-            for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-        };
-        mix(screen, SCREEN_BYTES);
-        mix(dac, 768);
-        out_[retrace] = h;
-    }
-    void audio(const int16_t*, int) override {}
-    void finish() override {}
-
-private:
-    std::map<uint64_t, uint64_t>& out_;
-};
 
 struct ShowRun {
     int code = -1;
@@ -45,7 +26,7 @@ ShowRun run_show(const std::string& name, const Segment* segment) {
     options.console = &console;
     options.trace_file = dir + "/trace.txt";
     {
-        VirtualHost host(options, std::make_unique<FrameHashes>(r.frames));
+        VirtualHost host(options, std::make_unique<ShowCapture>(r.frames));
         r.code = segment ? run_segment(host, *segment, options) : run_demo(host, show_sequence());
     }
     r.trace = read_trace(options.trace_file);

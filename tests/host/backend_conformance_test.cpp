@@ -94,6 +94,12 @@ public:
         inner_->finish_music(ramp_end);
     }
     void music_replayed(int64_t samples) override { inner_->music_replayed(samples); }
+    void suspend() override { inner_->suspend(); }
+    void resume(const Landing& landing) override {
+        live("resume()");
+        last_ = Call::Wait;  // a present and a poll follow, as after a wait
+        inner_->resume(landing);
+    }
 
     // --- BackendHost, as the back end calls it ---
     void retrace() override {
@@ -120,6 +126,9 @@ public:
     MusicPosition music_heard_at(uint64_t sample) override { return host_->music_heard_at(sample); }
     bool music_playing() override { return host_->music_playing(); }
     std::ostream& console() override { return host_->console(); }
+    const ShowTimeline& timeline() const override { return host_->timeline(); }
+    ShowMoment moment() const override { return host_->moment(); }
+    void seek(uint64_t retrace) override { host_->seek(retrace); }
 
 private:
     enum class Call { None, Wait, Idle, Present, Poll };
@@ -164,6 +173,8 @@ public:
     MusicPosition heard_position() override { return clock_.heard_position(); }
     void finish_music(uint64_t) override { clock_.finish_music(); }
     void music_replayed(int64_t samples) override { clock_.music_replayed(samples); }
+    void suspend() override { inner_->suspend(); }
+    void resume(const Landing& landing) override { clock_.set_state(landing.retrace, landing.now, landing.music); }
 
 private:
     std::unique_ptr<Backend> inner_;

@@ -287,6 +287,90 @@ TEST_F(SdlWindow, RetracesFollowTheSteadyClock) {
     EXPECT_GE(host->wait_for_retrace(), 4u);
 }
 
+// A timeline of two parts, the first playing, for the player's keys.
+void play_two_parts(SdlHost& host) {
+    host.set_timeline({{{"title", "run_title_sequence", 0}, {"insect", "run_insect_effect", 1245}}, 12354});
+    host.trace_effect("run_title_sequence");
+}
+
+std::string window_title(SdlHost& host) { return SDL_GetWindowTitle(host.sdl().video().window()); }
+
+TEST_F(SdlWindow, SpaceHoldsPictureClockAndMusicUntilPressedAgain) {
+    play_two_parts(*host);
+    host->start_music();
+    for (int i = 0; i < 5; ++i) host->wait_for_retrace();
+    push_key(SDL_SCANCODE_SPACE, true);
+    push_key(SDL_SCANCODE_SPACE, false);
+    // Paused inside the poll after this wait; a second Space, 400 ms later, plays on.
+    std::string paused_title;
+    uint64_t pulled_while_paused = 0;
+    std::thread viewer([&] {
+        std::this_thread::sleep_for(150ms);
+        const uint64_t pulled = host->music().pulled();
+        std::this_thread::sleep_for(250ms);
+        pulled_while_paused = host->music().pulled() - pulled;
+        push_key(SDL_SCANCODE_SPACE, true);
+        push_key(SDL_SCANCODE_SPACE, false);
+    });
+    const uint64_t before = host->retrace_count();
+    const auto start = SdlBackend::Clock::now();
+    host->wait_for_retrace();
+    paused_title = window_title(*host);
+    viewer.join();
+    const uint32_t ticks = host->wait_for_retrace();
+    EXPECT_GE(SdlBackend::Clock::now() - start, 400ms);
+    // No retrace counted for the time held, and none caught up after it.
+    EXPECT_LE(host->retrace_count() - before, 4u);
+    EXPECT_LE(ticks, 2u);
+    // The device took nothing while paused (the callback may have been running as it began).
+    EXPECT_LE(pulled_while_paused, static_cast<uint64_t>(SdlAudio::BUFFER_FRAMES));
+    EXPECT_NE(window_title(*host).find("title 0:"), std::string::npos) << window_title(*host);
+    EXPECT_EQ(window_title(*host).find("paused"), std::string::npos) << window_title(*host);
+    // The show never saw the key.
+    EXPECT_EQ(host->last_key(), 0);
+    EXPECT_EQ(host->keyboard_port(), 0);
+}
+
+TEST_F(SdlWindow, ThePlayersKeysSeekAndTheShowNeverSeesThem) {
+    play_two_parts(*host);
+    const struct {
+        SDL_Scancode key;
+        uint64_t to;  // from the moment after one wait
+    } keys[] = {
+        {SDL_SCANCODE_RIGHT, PLAYER_STEP_RETRACES + 1}, {SDL_SCANCODE_PAGEDOWN, 1245}, {SDL_SCANCODE_HOME, 0},
+        {SDL_SCANCODE_LEFT, 0}, {SDL_SCANCODE_PAGEUP, 0},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(SDL_GetScancodeName(k.key));
+        // One retrace on the window's clock: the show is no longer where the
+        // seek's clock stands, so a seek starts it again.
+        do {
+            host->restart(0);
+            host->install_retrace_timer(1);
+            host->install_keyboard_handler(1);
+            host->trace_effect("run_title_sequence");
+            host->wait_for_retrace();
+        } while (host->retrace_count() != 1);
+        push_key(k.key, true);
+        push_key(k.key, false);
+        try {
+            host->sdl().poll_events();
+            ADD_FAILURE() << "no seek";
+        } catch (const ShowRestart& restart) {
+            EXPECT_EQ(restart.retrace, k.to);
+        }
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
+        EXPECT_EQ(host->last_key(), 0);
+        EXPECT_EQ(host->keyboard_port(), 0);
+    }
+    // Without parts (one segment alone) they do nothing, and still do not reach the show.
+    host->set_timeline({});
+    push_key(SDL_SCANCODE_RIGHT, true);
+    push_key(SDL_SCANCODE_RIGHT, false);
+    host->sdl().poll_events();
+    EXPECT_EQ(host->keyboard_port(), 0);
+}
+
 TEST(SdlScale, TooLargeForTheDisplayFallsBackToTheLargestThatFits) {
     if (!has_display()) GTEST_SKIP() << "no DISPLAY";
     std::ostringstream console;

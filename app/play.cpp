@@ -1,0 +1,16 @@
+#include "app/play.h"
+
+#include "app/segment.h"
+#include "app/show_parts.h"
+
+int play_show(Host& host, const Segment* segment, const HostOptions& options) {
+    // One segment alone is not the whole show: it has no timeline to seek in.
+    if (!segment) host.set_timeline(show_timeline());
+    for (;;) {
+        try {
+            return segment ? run_segment(host, *segment, options) : run_demo(host, show_sequence());
+        } catch (const ShowRestart& restart) {
+            host.restart(restart.retrace);
+        }
+    }
+}
