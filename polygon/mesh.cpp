@@ -1,5 +1,8 @@
 // Mesh buffers and the expansion of an object description into the lists the
 // transform reads.
+#include <algorithm>
+#include <cmath>
+
 #include "core/fixed_point.h"
 #include "core/wrap.h"
 #include "host/host.h"
@@ -19,23 +22,55 @@ CountedList<Entry> counted_list(uint8_t* block) {
 
 MeshVertex with_product(int32_t x, int32_t y, int32_t z) { return {x, y, z, mul32(x, y)}; }
 
-// Bit by bit from the top, two bits of n per root bit.
-template <typename Unsigned>
-Unsigned integer_sqrt(Unsigned n) {
-    constexpr int BITS = 8 * sizeof(Unsigned);
-    Unsigned root = 0, remainder = 0;
-    for (int step = 0; step < BITS / 2; ++step) {
-        remainder = static_cast<Unsigned>((remainder << 2) | (n >> (BITS - 2)));
-        n = static_cast<Unsigned>(n << 2);
-        root = static_cast<Unsigned>(root << 1);
-        const Unsigned trial = 2 * root + 1;
-        if (trial <= remainder) {
-            remainder -= trial;
-            root |= 1;
+// A double's square root is correctly rounded, so it never reaches the next
+// integer for an exact input below 2^52 (its distance to it exceeds half an
+// ulp): truncated, it is the integer root.
+constexpr uint64_t EXACT_DOUBLE_LIMIT = uint64_t{1} << 52;
+
+// The face normals found so far, by value: open addressing over a table of
+// list indexes + 1 (0 = free) that lives in the triangle buffer, which
+// nothing reads before the first frame's transform fills it.
+constexpr uint32_t NORMAL_SLOTS = 32768;
+static_assert(NORMAL_SLOTS * sizeof(uint32_t) <= MESH_BUFFER_BYTES[8] && MAX_MESH_FACES < NORMAL_SLOTS / 2);
+
+class NormalIndex {
+public:
+    NormalIndex(CountedList<MeshVertex>& normals, void* table) : normals_(normals), slots_(static_cast<uint32_t*>(table)) {
+        std::fill_n(slots_, NORMAL_SLOTS, 0u);
+        for (uint32_t i = 0; i < *normals.count; ++i) {
+            const MeshVertex& n = normals.entries[i];
+            uint32_t* slot = find(n.x, n.y, n.z);
+            if (*slot == 0) *slot = i + 1;
         }
     }
-    return root;
-}
+
+    // The index find_or_add_face_normal gives: the first equal entry's, or a new one's.
+    uint32_t find_or_add(int32_t x, int32_t y, int32_t z) {
+        uint32_t* slot = find(x, y, z);
+        if (*slot == 0) {
+            const uint32_t count = *normals_.count;
+            normals_.entries[count] = with_product(x, y, z);
+            *normals_.count = count + 1;
+            *slot = count + 1;
+        }
+        return *slot - 1;
+    }
+
+private:
+    uint32_t* find(int32_t x, int32_t y, int32_t z) {
+        const auto u = [](int32_t c) { return static_cast<uint32_t>(c); };
+        const uint32_t h = (u(x) * 0x9E3779B1u) ^ (u(y) * 0x85EBCA77u) ^ (u(z) * 0xC2B2AE3Du);
+        for (uint32_t i = h ^ (h >> 16);; ++i) {
+            uint32_t* slot = slots_ + i % NORMAL_SLOTS;
+            if (*slot == 0) return slot;
+            const MeshVertex& n = normals_.entries[*slot - 1];
+            if (n.x == x && n.y == y && n.z == z) return slot;
+        }
+    }
+
+    CountedList<MeshVertex>& normals_;
+    uint32_t* slots_;
+};
 
 }  // namespace
 
@@ -60,10 +95,18 @@ void allocate_mesh_buffers(Host& host, PolygonState& p) {
     clear_draw_list(p.draw_list);
 }
 
-uint32_t integer_sqrt32(uint32_t n) { return integer_sqrt(n); }
+uint32_t integer_sqrt32(uint32_t n) { return static_cast<uint32_t>(std::sqrt(static_cast<double>(n))); }
 
-// A 64-bit remainder: exact for every input.
-uint64_t integer_sqrt64(uint64_t n) { return integer_sqrt(n); }
+uint64_t integer_sqrt64(uint64_t n) {
+    if (n < EXACT_DOUBLE_LIMIT) return static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
+    // The input rounded to a double: the root within one or two of the
+    // integer root, then stepped onto it (the largest root is 2^32 − 1).
+    constexpr uint64_t LARGEST = 0xFFFFFFFFu;
+    uint64_t r = std::min(static_cast<uint64_t>(std::sqrt(static_cast<double>(n))), LARGEST);
+    while (r * r > n) --r;
+    while (r < LARGEST && (r + 1) * (r + 1) <= n) ++r;
+    return r;
+}
 
 std::array<int32_t, 3> normalise(int32_t x, int32_t y, int32_t z) {
     const uint64_t squares = static_cast<uint64_t>(int64_t{x} * x) + static_cast<uint64_t>(int64_t{y} * y) +
@@ -111,6 +154,7 @@ void build_mesh(PolygonState& polygon) {
     const uint32_t face_count = read16(f);
     *mesh.faces.count = face_count;
     const MeshVertex* v = mesh.vertices.entries;
+    NormalIndex normal_index(mesh.face_normals, polygon.draw_list.triangles);
     for (uint32_t i = 0; i < face_count; ++i) {
         const uint8_t* p = f + 2 + 6 * i;
         const int32_t i0 = read16(p), i1 = read16(p + 2), i2 = read16(p + 4);
@@ -119,26 +163,35 @@ void build_mesh(PolygonState& polygon) {
         const std::array<int32_t, 3> n =
             normalise(sub32(mul32(e1y, e2z), mul32(e1z, e2y)), sub32(mul32(e1z, e2x), mul32(e1x, e2z)),
                       sub32(mul32(e1x, e2y), mul32(e1y, e2x)));
-        const uint32_t normal = find_or_add_face_normal(mesh.face_normals, n[0], n[1], n[2]);
+        const uint32_t normal = normal_index.find_or_add(n[0], n[1], n[2]);
         mesh.faces.entries[i] = {static_cast<int32_t>(normal), i0, i1, i2};
     }
 
-    // Each vertex: the sum of its faces' normals, to unit length, shrunk.
+    // Each vertex: the sum of its faces' normals (each face once, whichever
+    // of its corners it is), to unit length, shrunk. The sums wrap, so the
+    // order they are added in does not matter: one pass over the faces.
+    MeshVertex* sums = mesh.vertex_normals;
+    for (uint32_t k = 0; k < vertex_count; ++k) sums[k] = {0, 0, 0, 0};
     const MeshFace* faces = mesh.faces.entries;
     const MeshVertex* normals = mesh.face_normals.entries;
+    const auto add_normal = [&](int32_t k, const MeshVertex& n) {
+        MeshVertex& s = sums[k];
+        s.x = wrap::add32(s.x, n.x);
+        s.y = wrap::add32(s.y, n.y);
+        s.z = wrap::add32(s.z, n.z);
+    };
+    for (uint32_t i = 0; i < face_count; ++i) {
+        const MeshFace& face = faces[i];
+        const MeshVertex& n = normals[face.normal];
+        // Corners that name no vertex of the list have no normal to take it.
+        const auto listed = [&](int32_t k) { return static_cast<uint32_t>(k) < vertex_count; };
+        if (listed(face.i0)) add_normal(face.i0, n);
+        if (listed(face.i1) && face.i1 != face.i0) add_normal(face.i1, n);
+        if (listed(face.i2) && face.i2 != face.i0 && face.i2 != face.i1) add_normal(face.i2, n);
+    }
     for (uint32_t k = 0; k < vertex_count; ++k) {
-        const int32_t vk = static_cast<int32_t>(k);
-        int32_t sx = 0, sy = 0, sz = 0;
-        for (uint32_t i = 0; i < face_count; ++i) {
-            const MeshFace& face = faces[i];
-            if (face.i0 != vk && face.i1 != vk && face.i2 != vk) continue;
-            const MeshVertex& n = normals[face.normal];
-            sx = wrap::add32(sx, n.x);
-            sy = wrap::add32(sy, n.y);
-            sz = wrap::add32(sz, n.z);
-        }
-        const std::array<int32_t, 3> n = normalise(sx, sy, sz);
-        mesh.vertex_normals[k] = with_product(shrink_normal_component(n[0]), shrink_normal_component(n[1]),
-                                              shrink_normal_component(n[2]));
+        const std::array<int32_t, 3> n = normalise(sums[k].x, sums[k].y, sums[k].z);
+        sums[k] = with_product(shrink_normal_component(n[0]), shrink_normal_component(n[1]),
+                               shrink_normal_component(n[2]));
     }
 }

@@ -56,6 +56,24 @@ TEST(Mesh, IntegerSquareRoots) {
     }
 }
 
+// The root is monotonic in its input, so the roots at the two ends of every
+// run [k², (k + 1)² − 1] being k proves it for every 32-bit input.
+TEST(Mesh, IntegerSquareRootsAtEveryRunsEnds) {
+    for (uint64_t k = 0; k <= 65535; ++k) {
+        ASSERT_EQ(integer_sqrt32(static_cast<uint32_t>(k * k)), k);
+        ASSERT_EQ(integer_sqrt32(static_cast<uint32_t>((k + 1) * (k + 1) - 1)), k);
+    }
+    // Past 2^52 the input no longer fits a double: roots next to squares there.
+    for (uint64_t k : {67108864ull, 67108865ull, 123456789ull, 3037000499ull, 4294967295ull}) {
+        const uint64_t square = k * k;
+        EXPECT_EQ(integer_sqrt64(square), k) << k;
+        EXPECT_EQ(integer_sqrt64(square - 1), k - 1) << k;
+        if (k < 4294967295ull) {
+            EXPECT_EQ(integer_sqrt64(square + 2 * k), k) << k;  // (k + 1)² − 1
+        }
+    }
+}
+
 TEST(Mesh, BuffersComeInOrderAndAShortageEndsWithTheMessage) {
     const uint32_t total = std::accumulate(MESH_BUFFER_BYTES.begin(), MESH_BUFFER_BYTES.end(), 0u);
     EXPECT_EQ(total, 1120012u);
