@@ -93,18 +93,21 @@ inline Gradients gradients(int32_t du, int32_t dv) {
     const Lanes index = (v & 0xFF00) | (u >> 8);
 #if defined(__wasm_simd128__)
     // Widened to 32-bit lanes by the extend instructions (a shuffle would
-    // load its mask on every step); the eight texels go into one register
-    // and out in one store.
-    const v128_t low = wasm_u32x4_extend_low_u16x8(as<v128_t>(index));
-    const v128_t high = wasm_u32x4_extend_high_u16x8(as<v128_t>(index));
-    v128_t texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(low, 0), wasm_i64x2_const(0, 0), 0);
-    texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(low, 1), texels, 1);
-    texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(low, 2), texels, 2);
-    texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(low, 3), texels, 3);
-    texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(high, 0), texels, 4);
-    texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(high, 1), texels, 5);
-    texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(high, 2), texels, 6);
-    texels = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(high, 3), texels, 7);
+    // load its mask on every step) and made addresses there (V8 would add
+    // the texture to each index alone); the eight texels go into one
+    // register and out in one store.
+    const v128_t base = wasm_i32x4_splat(static_cast<int32_t>(reinterpret_cast<uintptr_t>(texture)));
+    const v128_t low = wasm_i32x4_add(wasm_u32x4_extend_low_u16x8(as<v128_t>(index)), base);
+    const v128_t high = wasm_i32x4_add(wasm_u32x4_extend_high_u16x8(as<v128_t>(index)), base);
+    const auto at = [](uint32_t address) { return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address)); };
+    v128_t texels = wasm_v128_load8_lane(at(wasm_u32x4_extract_lane(low, 0)), wasm_i64x2_const(0, 0), 0);
+    texels = wasm_v128_load8_lane(at(wasm_u32x4_extract_lane(low, 1)), texels, 1);
+    texels = wasm_v128_load8_lane(at(wasm_u32x4_extract_lane(low, 2)), texels, 2);
+    texels = wasm_v128_load8_lane(at(wasm_u32x4_extract_lane(low, 3)), texels, 3);
+    texels = wasm_v128_load8_lane(at(wasm_u32x4_extract_lane(high, 0)), texels, 4);
+    texels = wasm_v128_load8_lane(at(wasm_u32x4_extract_lane(high, 1)), texels, 5);
+    texels = wasm_v128_load8_lane(at(wasm_u32x4_extract_lane(high, 2)), texels, 6);
+    texels = wasm_v128_load8_lane(at(wasm_u32x4_extract_lane(high, 3)), texels, 7);
     wasm_v128_store64_lane(out, texels, 0);
 #else
     for (int j = 0; j < 8; ++j) out[j] = texture[index[j]];

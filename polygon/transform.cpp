@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "core/fixed_point.h"
 #include "core/processor.h"
 #include "core/wrap.h"
@@ -53,6 +57,35 @@ int32_t row_product(const MatrixRow& r, const MeshVertex& v) {
 
 namespace {
 
+#if defined(__wasm_simd128__)
+// SIMD128 has no lanes across vertices that the compiler would use here, so
+// one vertex a step: the three rows' products in lanes 0 .. 2.
+struct RowLanes {
+    v128_t m0, m1, m2, p;
+};
+
+RowLanes row_lanes(const RotationMatrix& m) {
+    const auto& r = m.rows;
+    return {wasm_i32x4_make(r[0].m0, r[1].m0, r[2].m0, 0), wasm_i32x4_make(r[0].m1, r[1].m1, r[2].m1, 0),
+            wasm_i32x4_make(r[0].m2, r[1].m2, r[2].m2, 0), wasm_i32x4_make(r[0].p, r[1].p, r[2].p, 0)};
+}
+
+// row_product of each row, wrapping as it does.
+inline v128_t row_products(const RowLanes& r, const MeshVertex& v) {
+    const v128_t q = wasm_v128_load(&v);  // x, y, z, xy
+    const v128_t x = wasm_i32x4_shuffle(q, q, 0, 0, 0, 0), y = wasm_i32x4_shuffle(q, q, 1, 1, 1, 1);
+    const v128_t z = wasm_i32x4_shuffle(q, q, 2, 2, 2, 2), xy = wasm_i32x4_shuffle(q, q, 3, 3, 3, 3);
+    const v128_t pair = wasm_i32x4_mul(wasm_i32x4_add(x, r.m1), wasm_i32x4_add(y, r.m0));
+    return wasm_i32x4_add(wasm_i32x4_sub(wasm_i32x4_sub(pair, r.p), xy), wasm_i32x4_mul(r.m2, z));
+}
+
+// Lanes 0 .. 2 as a ViewVertex (12 bytes: nothing past it is written).
+inline void store_view_vertex(ViewVertex& out, v128_t lanes) {
+    wasm_v128_store64_lane(&out, lanes, 0);
+    wasm_v128_store32_lane(&out.z, lanes, 2);
+}
+#endif
+
 // The transform's body, built twice: as it stands and for AVX2, where the
 // compiler vectorises the normal and texel loops with 32-bit multiplies.
 [[gnu::always_inline]] inline void transform(PolygonState& polygon, const MeshObject& object) {
@@ -76,11 +109,45 @@ namespace {
 
     polygon.object_matrix =
         build_rotation_matrix(polygon.object_angles[0], polygon.object_angles[1], polygon.object_angles[2]);
-    const MatrixRow &m0 = polygon.object_matrix.rows[0], &m1 = polygon.object_matrix.rows[1],
-                    &m2 = polygon.object_matrix.rows[2];
     MeshWork& work = polygon.work;
 
     const uint32_t vertex_count = *object.vertices.count;
+    const uint32_t normal_count = *object.face_normals.count;
+    constexpr int32_t centre = TEXEL_CENTRE << NORMAL_TO_TEXEL_SHIFT;
+#if defined(__wasm_simd128__)
+    const RowLanes rows = row_lanes(polygon.object_matrix);
+    const v128_t view_centre = wasm_i32x4_make(cx, cy, cz, 0), screen_centre = wasm_i32x4_make(scx, scy, 0, 0);
+    for (uint32_t i = 0; i < vertex_count; ++i) {
+        const v128_t products = row_products(rows, object.vertices.entries[i]);
+        // x, y and z: z's product shifted before the centre is added.
+        const v128_t xyz = wasm_i32x4_add(
+            wasm_i32x4_shuffle(products, wasm_i32x4_shr(products, VIEW_FRACTION_BITS), 0, 1, 6, 3), view_centre);
+        store_view_vertex(work.view_vertices[i],
+                          wasm_i32x4_shuffle(wasm_i32x4_shr(xyz, VIEW_FRACTION_BITS), xyz, 0, 1, 6, 3));
+        const int32_t d = std::max(wasm_i32x4_extract_lane(xyz, 2), NEAREST_DEPTH);
+        // x / d and y / d as div32_in_lanes gives them, the screen centre added.
+        const v128_t quotients = wasm_i32x4_trunc_sat_f64x2_zero(
+            wasm_f64x2_div(wasm_f64x2_convert_low_i32x4(xyz), wasm_f64x2_splat(static_cast<double>(d))));
+        const v128_t screen = wasm_i32x4_add(quotients, screen_centre);
+        // x and y narrowed to 16 bits, z whole. Shuffles of one vector by 16-bit
+        // lanes: V8 builds a byte shuffle's mask anew on every step.
+        wasm_v128_store32_lane(&work.projected[i], wasm_i16x8_shuffle(screen, screen, 0, 2, 0, 2, 0, 2, 0, 2), 0);
+        wasm_v128_store32_lane(&work.projected[i].z, xyz, 2);
+    }
+    for (uint32_t i = 0; i < normal_count; ++i)
+        store_view_vertex(work.rotated_face_normals[i],
+                          wasm_i32x4_shr(row_products(rows, object.face_normals.entries[i]), VIEW_FRACTION_BITS));
+    const v128_t texel_centre = wasm_i32x4_splat(centre), texel_mask = wasm_i32x4_splat(0xFF);
+    for (uint32_t i = 0; i < vertex_count; ++i) {
+        const v128_t t = wasm_v128_and(
+            wasm_i32x4_shr(wasm_i32x4_add(row_products(rows, object.vertex_normals[i]), texel_centre),
+                           NORMAL_TO_TEXEL_SHIFT),
+            texel_mask);
+        wasm_v128_store32_lane(&work.texels[i], wasm_i16x8_shuffle(t, t, 0, 2, 0, 2, 0, 2, 0, 2), 0);
+    }
+#else
+    const MatrixRow &m0 = polygon.object_matrix.rows[0], &m1 = polygon.object_matrix.rows[1],
+                    &m2 = polygon.object_matrix.rows[2];
     for (uint32_t i = 0; i < vertex_count; ++i) {
         const MeshVertex& v = object.vertices.entries[i];
         const int32_t x = add32(row_product(m0, v), cx);
@@ -92,7 +159,6 @@ namespace {
                              static_cast<int16_t>(add32(wrap::div32_in_lanes(y, d), scy)), z};
     }
 
-    const uint32_t normal_count = *object.face_normals.count;
     for (uint32_t i = 0; i < normal_count; ++i) {
         const MeshVertex& n = object.face_normals.entries[i];
         work.rotated_face_normals[i] = {row_product(m0, n) >> VIEW_FRACTION_BITS, row_product(m1, n) >> VIEW_FRACTION_BITS,
@@ -102,10 +168,10 @@ namespace {
     // The rotated vertex normal's x and y, seen from 128, pick the texel.
     for (uint32_t i = 0; i < vertex_count; ++i) {
         const MeshVertex& n = object.vertex_normals[i];
-        constexpr int32_t centre = TEXEL_CENTRE << NORMAL_TO_TEXEL_SHIFT;
         work.texels[i] = {static_cast<uint16_t>((add32(row_product(m0, n), centre) >> NORMAL_TO_TEXEL_SHIFT) & 0xFF),
                           static_cast<uint16_t>((add32(row_product(m1, n), centre) >> NORMAL_TO_TEXEL_SHIFT) & 0xFF)};
     }
+#endif
 
     DrawList& list = polygon.draw_list;
     const uint32_t face_count = *object.faces.count;

@@ -56,7 +56,7 @@ uint8_t cloud_random_byte(CloudFieldState& state) {
     return BIT_REVERSED[r & 0xFFu];
 }
 
-void generate_cloud_frame(CloudFieldState& s, uint8_t* slice) {
+OUT_OF_LINE void generate_cloud_frame(CloudFieldState& s, uint8_t* slice) {
     s.density = static_cast<uint16_t>(s.density + s.step);
     const uint8_t threshold = static_cast<uint8_t>(s.density >> DENSITY_FRACTION_BITS);  // the integer part
     if (threshold >= CLOUD_TURN_DENSITY) s.step = CLOUD_FALLING_STEP;

@@ -1,5 +1,6 @@
 #include "effects/dissolve/dissolve.h"
 
+#include "core/out_of_line.h"
 #include "driver/pass.h"
 #include "driver/screen.h"
 
@@ -18,7 +19,7 @@ int16_t step_toward(int16_t value, int16_t target) {
     return value;
 }
 
-void build_wave_mesh(WaveState& wave, WaveMesh& mesh) {
+OUT_OF_LINE void build_wave_mesh(WaveState& wave, WaveMesh& mesh) {
     constexpr unsigned MASK = WAVE_UNITS - 1;
     wave.base_x = static_cast<uint16_t>((wave.base_x + WAVE_BASE_X_SPEED) & MASK);
     wave.base_y = static_cast<uint16_t>((wave.base_y + WAVE_BASE_Y_SPEED) & MASK);
@@ -39,7 +40,7 @@ void build_wave_mesh(WaveState& wave, WaveMesh& mesh) {
         }
 }
 
-void draw_wave_mesh(const WaveMesh& mesh, uint8_t* render_buffer, const uint8_t* texture) {
+OUT_OF_LINE void draw_wave_mesh(const WaveMesh& mesh, uint8_t* render_buffer, const uint8_t* texture) {
     for (int r = 0; r < SHEET_ROWS; ++r) {
         const int16_t v0 = static_cast<int16_t>(CELL_TEXELS_V * r);
         const int16_t v1 = static_cast<int16_t>(v0 + CELL_TEXELS_V);
