@@ -1,5 +1,6 @@
 #include "host/allocation_stack.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,10 @@ AllocationStack::AllocationStack(uint64_t capacity, uint64_t fail_request)
     if (capacity_ > 0) {
         // Where size_t is 32-bit (wasm) the largest capacity is out of reach.
         if (capacity_ > SIZE_MAX) throw std::bad_alloc();
-        arena_ = static_cast<uint8_t*>(allocate_aligned(GRANULE, static_cast<size_t>(capacity_)));
+        bool zeroed = false;
+        arena_ = static_cast<uint8_t*>(allocate_arena(static_cast<size_t>(capacity_), zeroed));
         if (!arena_) throw std::bad_alloc();
+        written_ = zeroed ? 0 : capacity_;
         // Only what a block asked for may be touched: the sanitizers then
         // catch an effect running past the end of its buffer.
         POISON(arena_, capacity_);
@@ -34,7 +37,7 @@ AllocationStack::AllocationStack(uint64_t capacity, uint64_t fail_request)
 AllocationStack::~AllocationStack() {
     if (arena_) {
         UNPOISON(arena_, capacity_);
-        free_aligned(arena_);
+        free_arena(arena_, static_cast<size_t>(capacity_));
     }
 }
 
@@ -48,8 +51,12 @@ AllocResult AllocationStack::allocate(uint32_t size) {
     UNPOISON(p, size);
     // A fresh block reads 0, whatever a block freed before left there, so a
     // buffer read before it is written (the TextureBuffer around the light
-    // map) gives the same show on every run.
-    std::memset(p, 0, size);
+    // map) gives the same show on every run. Memory never handed out still
+    // reads 0: left untouched, its pages cost nothing until they are used
+    // (the mesh buffers' largest part never is).
+    const uint64_t offset = top_ - need;
+    if (offset < written_) std::memset(p, 0, static_cast<size_t>(std::min<uint64_t>(size, written_ - offset)));
+    written_ = std::max(written_, top_);
     return {true, p};
 }
 

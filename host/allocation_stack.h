@@ -43,5 +43,8 @@ private:
     uint64_t fail_request_;
     uint64_t requests_ = 0;
     uint64_t top_ = 0;
+    // Bytes from the arena's start that may have been written: beyond them
+    // it still reads 0 as the system gave it.
+    uint64_t written_ = 0;
     std::vector<Block> blocks_;
 };

@@ -25,10 +25,13 @@ std::string program_file();
 
 // --- memory ---
 
-// `size` bytes at a multiple of `alignment` (a power of two that divides
-// `size`), nullptr when there are none; given back by free_aligned.
-void* allocate_aligned(size_t alignment, size_t size);
-void free_aligned(void* block);
+// The allocation stack's memory: `size` bytes (a multiple of 4 KiB) at a
+// 4 KiB boundary, nullptr when there are none; given back by free_arena.
+// `zeroed` tells whether they read 0 before anything writes them (pages the
+// system zeroes as they are first touched), so that the stack need clear only
+// what it handed out before.
+void* allocate_arena(size_t size, bool& zeroed);
+void free_arena(void* arena, size_t size);
 
 // --- files ---
 

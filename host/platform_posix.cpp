@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,8 +54,22 @@ int stop_signal() { return received; }
 
 // --- memory ---
 
-void* allocate_aligned(size_t alignment, size_t size) { return std::aligned_alloc(alignment, size); }
-void free_aligned(void* block) { std::free(block); }
+#ifdef __EMSCRIPTEN__
+// Anonymous maps are emulated by clearing the whole block at once: the
+// stack's blocks are cleared as they are handed out instead.
+void* allocate_arena(size_t size, bool& zeroed) {
+    zeroed = false;
+    return std::aligned_alloc(4096, size);
+}
+void free_arena(void* arena, size_t) { std::free(arena); }
+#else
+void* allocate_arena(size_t size, bool& zeroed) {
+    void* arena = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    zeroed = arena != MAP_FAILED;
+    return arena == MAP_FAILED ? nullptr : arena;
+}
+void free_arena(void* arena, size_t size) { munmap(arena, size); }
+#endif
 
 // --- files ---
 

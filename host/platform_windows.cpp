@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <malloc.h>
 #include <random>
 #include <sstream>
 
@@ -143,8 +142,14 @@ int stop_signal() { return static_cast<int>(InterlockedCompareExchange(&received
 
 // --- memory ---
 
-void* allocate_aligned(size_t alignment, size_t size) { return _aligned_malloc(size, alignment); }
-void free_aligned(void* block) { _aligned_free(block); }
+// Committed pages read 0 (the system zeroes each as it is first touched), at
+// a 64 KiB boundary.
+void* allocate_arena(size_t size, bool& zeroed) {
+    void* arena = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    zeroed = arena != nullptr;
+    return arena;
+}
+void free_arena(void* arena, size_t) { VirtualFree(arena, 0, MEM_RELEASE); }
 
 // --- files ---
 

@@ -211,8 +211,11 @@ void shade_row_simd128(const uint8_t* picture, int r, const int16_t* at, uint8_t
                                                                   wasm_i8x16_sub(bytes, sixteen)));
             const v128_t shade_low = wasm_i16x8_sub(wasm_i16x8_sub(here_low, load(at + c - 1)), ones);
             const v128_t shade_high = wasm_i16x8_sub(wasm_i16x8_sub(here_high, load(at + c + 7)), ones);
-            const v128_t shade = wasm_i8x16_shuffle(shade_low, shade_high, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22,
-                                                    24, 26, 28, 30);
+            // The low bytes, as the AVX2 path packs them (a shuffle of two
+            // vectors would have V8 build its mask on every group).
+            const v128_t low_byte = wasm_i16x8_splat(0xFF);
+            const v128_t shade = wasm_u8x16_narrow_i16x8(wasm_v128_and(shade_low, low_byte),
+                                                         wasm_v128_and(shade_high, low_byte));
             wasm_v128_store(out + c, wasm_i8x16_add(sample, shade));
         }
         if (c == LAST_COLUMN - 15) break;

@@ -47,4 +47,16 @@ TEST(AllocationStack, AFreshBlockReadsZeroWhateverAFreedOneLeft) {
     const AllocResult b = stack.allocate(10000);
     ASSERT_EQ(b.address, a.address);
     EXPECT_TRUE(std::all_of(b.address, b.address + 10000, [](uint8_t v) { return v == 0; }));
+
+    // Two blocks written, freed, then one block across both and the memory
+    // never handed out beyond them.
+    const AllocResult c = stack.allocate(5000);
+    ASSERT_TRUE(c.ok);
+    std::fill(b.address, b.address + 10000, uint8_t{0x5A});
+    std::fill(c.address, c.address + 5000, uint8_t{0x5A});
+    EXPECT_TRUE(stack.free_last());
+    EXPECT_TRUE(stack.free_last());
+    const AllocResult d = stack.allocate(200000);
+    ASSERT_EQ(d.address, a.address);
+    EXPECT_TRUE(std::all_of(d.address, d.address + 200000, [](uint8_t v) { return v == 0; }));
 }
