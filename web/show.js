@@ -113,6 +113,7 @@
     posterMs: null, painter: painter ? 'worker' : 'page',
     moment: 0,          // the retrace of the whole show on the screen (after an Escape: the part's start on)
     seekMs: null,       // the last seek: from asking to its picture handed to the canvas
+    seekShownMs: null,  // and to the next frame the browser draws
     picture: () => frame.data, start: () => start(),
     pause: () => pause(), play: () => play(), seek: (s) => seek(s),
   };
@@ -422,7 +423,10 @@
   // A landed seek's picture is on its way to the canvas.
   function arrived() {
     landed = false;
-    status.seekMs = performance.now() - seekAskedAt;
+    const asked = seekAskedAt;
+    status.seekMs = performance.now() - asked;
+    // And on the screen by the next frame the browser draws.
+    requestAnimationFrame(() => { status.seekShownMs = performance.now() - asked; });
     const first = preview && !preview.shown;
     if (preview) {
       preview.shown = true;
@@ -592,6 +596,15 @@
     el.appendChild(label);
     timeline.appendChild(el);
   }
+  // A name that does not fit its part is left to the part's tooltip.
+  function fitNames() {
+    for (const label of timeline.querySelectorAll('.part span')) {
+      label.style.visibility = '';
+      if (label.scrollWidth > label.clientWidth + 1) label.style.visibility = 'hidden';
+    }
+  }
+  fitNames();
+  window.addEventListener('resize', fitNames);
   document.getElementById('total').textContent = clockText(END, false);
   if (!seekable) stage.classList.add('alone');
   function showBar() {
@@ -696,6 +709,7 @@
   // A link that starts the show at the moment on the screen.
   async function copyLink() {
     const link = location.origin + location.pathname + '?t=' + clockText(status.moment, true);
+    status.link = link;
     let copied = false;
     try { await navigator.clipboard.writeText(link); copied = true; } catch (e) { /* below */ }
     if (!copied) {
@@ -706,7 +720,6 @@
       try { copied = document.execCommand('copy'); } catch (e) { /* shown instead */ }
       field.remove();
     }
-    status.link = link;
     say(copied ? 'Link copied: ' + link : link);
   }
   let toastTimer = 0;

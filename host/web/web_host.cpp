@@ -92,6 +92,7 @@ void WebBackend::count_retraces() {
 }
 
 void WebBackend::wait_retrace() {
+    taking_ = true;
     // A pass that overran (or a tab the browser held back) counts every
     // retrace it missed; the effects that catch up step that many.
     const uint64_t target = std::max(retraces_in(emscripten_get_now() - start_ms_), retraces_) + 1;
@@ -101,6 +102,7 @@ void WebBackend::wait_retrace() {
 }
 
 void WebBackend::idle() {
+    taking_ = true;
     const uint64_t before = retraces_;
     web_wait(1.0);
     count_retraces();
@@ -193,7 +195,7 @@ uint64_t WebBackend::heard_sample() const {
 }
 
 void WebBackend::render_music() {
-    if (!host_->music_playing()) return;
+    if (!host_->music_playing() || !taking_) return;
     if (audio_) {
         // The mixer runs a cushion ahead of the listener, a tick at a time.
         const uint64_t wanted = heard_sample() + static_cast<uint64_t>(web_audio_cushion());
@@ -243,8 +245,10 @@ void WebBackend::resume(const Landing& landing) {
     const double now = emscripten_get_now();
     retraces_ = landing.retrace;
     start_ms_ = now - static_cast<double>(landing.retrace) * RETRACE_MS;
-    // The page's queue starts again at the landing's sample.
+    // The page's queue starts again at the landing's sample, from the next
+    // wait on: until then another seek can go on from here exactly.
     queued_ = heard_base_ = landing.music;
+    taking_ = false;
     music_start_ms_ = now - static_cast<double>(landing.music) * 1000.0 / MUSIC_SAMPLE_RATE;
     // Paused, it stays paused here: the hold counts from the landing.
     if (paused_) held_since_ms_ = now;

@@ -55,6 +55,8 @@ private:
     // The sample the page's queue began at: the music's start, or a seek's landing.
     uint64_t heard_base_ = 0;
     double music_start_ms_ = 0;
+    // The music is taken on (rendered for the page) only from the first wait after a landing.
+    bool taking_ = true;
     bool paused_ = false;
     double held_since_ms_ = 0;   // the page's clock when the hold began (or last landed)
     int16_t tick_[2 * MUSIC_MAX_TICK_FRAMES] = {};
