@@ -64,7 +64,8 @@
 //                     end closes once and takes the second call as done.
 // Everything is called on the show's thread. A back end may return to its
 // event loop only inside wait_retrace() and idle() (a browser back end
-// suspends there with Asyncify): nothing else of the show runs meanwhile.
+// suspends there with Asyncify), and in poll_events() while paused: nothing
+// else of the show runs meanwhile.
 // host.close() never returns: it runs the end above and throws ProgramExit
 // through the back end's poll_events(), so the back end holds no lock there
 // and leaves nothing half done when it calls it (nor host.seek(), which
