@@ -44,7 +44,7 @@ void LockstepClock::keep(uint64_t frames) {
     const uint64_t skip = capture_from_ > rendered_ ? capture_from_ - rendered_ : 0;
     const uint64_t room = capture_.size() / 2 - static_cast<uint64_t>(captured_);
     const uint64_t n = std::min(frames - skip, room);
-    std::memcpy(capture_.data() + 2 * captured_, tick_ + 2 * skip, sizeof(int16_t) * 2 * n);
+    std::memcpy(capture_.data() + 2 * captured_, tick_ + 2 * skip, sizeof(int16_t) * 2 * static_cast<size_t>(n));
     captured_ += static_cast<int>(n);
 }
 

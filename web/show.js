@@ -471,13 +471,15 @@
     labelStart();
     if (r === 0) {
       if (preview || running) { running = preview = null; dropSound(false); }
+      seeksAsked = 0;
       showPoster();
+      updateBar(true);
       return;
     }
     if (preview && running) { askSeek(r); return; }
     preview = { shown: false };
-    seekAskedAt = performance.now();
     seeksAsked = 1;
+    updateBar(true);
     launch(['--start', startArgument(r)], true);
   }
 
@@ -490,6 +492,7 @@
     wantedMoment = -1;
     seekAskedAt = performance.now();
     seeksAsked = 1;
+    updateBar(true);
     launch(segment ? ['--segment', segment, '--start', linkedMoment] : ['--start', linkedMoment], true);
   }
   function refusedLink() {
@@ -501,11 +504,13 @@
     notice.hidden = false;
     running = preview = null;
     wantedMoment = 0;
+    seeksAsked = 0;
     status.state = 'poster';
     status.exitCode = null;
     startButton.disabled = false;
     labelStart();
     showPoster();
+    updateBar(true);
   }
 
   function ended(code) {
@@ -669,8 +674,9 @@
     const box = timeline.getBoundingClientRect();
     const p = FACTS.parts.filter((q) => q.retrace <= r).pop();
     tip.textContent = (p ? p.name + ' ' : '') + clockText(r, true);
-    tip.style.left = Math.min(box.width - 40, Math.max(40, e.clientX - box.left)) + 'px';
     tip.hidden = false;
+    const half = tip.offsetWidth / 2;
+    tip.style.left = Math.min(box.width - half, Math.max(half, e.clientX - box.left)) + 'px';
   }
   timeline.addEventListener('pointerdown', (e) => {
     if (!seekable || e.button > 0) return;
@@ -757,9 +763,10 @@
       if (e.repeat) return;
       if (player === 'full') toggleFullScreen();
       else if (player === 'mute') setVolume(muted && volume === 0 ? 1 : volume, !muted);
-      else if (player === 'toggle') { if (status.state === 'poster') ready.then(start); else toggle(); }
+      else if (player === 'toggle') { if (status.state !== 'poster') toggle(); else if (!startButton.disabled) ready.then(start); }
       else if (status.state === 'playing' || status.state === 'loading') move(player, e.timeStamp);
-      else if (preview && running) move(player, e.timeStamp);
+      // Before the start the beginning is the poster itself.
+      else if (preview && running) { if (player === 'beginning') seek(0, e.timeStamp); else move(player, e.timeStamp); }
       else return;
       showBar();
       return;

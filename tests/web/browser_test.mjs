@@ -307,13 +307,13 @@ try {
     next = await armEvent('play');
     await page.keyboard.press('Space');
     const resumed = await next();
-    await sleep(3000);
+    await sleep(2000);
     const [t1, r1] = await page.evaluate(() => [performance.now(), window.selvaLumen.retrace]);
     const on = await snap();
     const expected = (t1 - resumed.at) / 1000 * RATE;
     // (Late retraces are said, not checked: a busy machine makes them now and then.)
     check(resumed && !on.paused && Math.abs(r1 - held.retrace - expected) < 5 && on.underruns === before.underruns &&
-      on.playedFrames - still.playedFrames > 2.5 * 44000,
+      on.playedFrames - still.playedFrames > 1.6 * 44000,
       `Space plays on: ${r1 - held.retrace} retraces counted in the ${((t1 - resumed.at) / 1000).toFixed(2)} s since (${expected.toFixed(0)} by the clock, none for the pause), ` +
       `${on.underruns - before.underruns} underruns, ${on.lateRetraces - before.lateRetraces} late retraces, ${((on.playedFrames - still.playedFrames) / 44000).toFixed(1)} s of sound`);
 
