@@ -359,8 +359,16 @@ try {
 
   // ?t= begins the show there: its picture the poster, the start playing on from it.
   async function checkLinks() {
+    // Mute (M) and the volume are remembered from one visit to the next.
+    await page.evaluate(() => { window.selvaLumen.volume = 0.4; });
+    await page.keyboard.press('KeyM');
+    const mutedNow = (await snap()).muted;
     await page.goto(url + '?t=1:40.5', { waitUntil: 'load' });
     await page.waitForFunction(() => window.selvaLumen.posterMs !== null, { timeout: 20000 });
+    const kept = await page.evaluate(() => [window.selvaLumen.muted, window.selvaLumen.volume]);
+    await page.keyboard.press('KeyM');
+    const unmuted = await page.evaluate(() => !window.selvaLumen.muted && window.selvaLumen.volume === 0.4);
+    check(mutedNow && kept[0] === true && kept[1] === 0.4 && unmuted, `M mutes, and the page keeps mute and volume (${kept[1]}) for the next visit; M again unmutes`);
     const p = await snap();
     const want = Math.ceil(100.5 * RATE);
     const wrong = await pictureDiffers(nativeFrame(want));
