@@ -8,6 +8,7 @@
 #include "app/segment.h"
 #include "app/show_length.h"
 #include "host/host.h"
+#include "host/platform.h"
 #include "host/stop_signal.h"
 #include "tools/recorder.h"
 
@@ -27,9 +28,7 @@ bool frames_range_reached(const HostOptions& o, uint64_t last_retrace, bool ran)
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const EntryInfo entry = program_entry();
     CommandLine line;
     if (const std::optional<int> code = begin_entry(argc, argv, entry, line)) return *code;
@@ -63,4 +62,11 @@ int main(int argc, char** argv) {
         std::cerr << program_name() << ": " << e.what() << "\n";
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    begin_console();
+    return end_console(run(argc, argv), program_name().c_str());
 }

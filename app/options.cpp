@@ -1,7 +1,5 @@
 #include "app/options.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "app/show_parts.h"
 #include "core/timing.h"
 #include "host/host.h"
+#include "host/platform.h"
 #include "tools/recording_name.h"
 
 namespace fs = std::filesystem;
@@ -70,9 +69,11 @@ bool parse_key_events(const std::string& list, std::vector<KeyEvent>& out) {
     return true;
 }
 
-// DIR, or DIR:FIRST-LAST. Whatever follows the last ':' is the range.
+// DIR, or DIR:FIRST-LAST. Whatever follows the last ':' is the range,
+// unless that colon belongs to a drive's name (C:\frames).
 bool parse_frames(const std::string& arg, HostOptions& o, std::string& error) {
-    const size_t colon = arg.rfind(':');
+    size_t colon = arg.rfind(':');
+    if (colon != std::string::npos && colon < drive_prefix_length(arg)) colon = std::string::npos;
     o.frames_dir = arg.substr(0, colon);
     if (o.frames_dir.empty()) return fail(error, "--frames", arg, "wants a folder, DIR or DIR:FIRST-LAST");
     if (colon == std::string::npos) return true;
@@ -324,7 +325,7 @@ bool check_host_paths(const HostOptions& o, std::string& error) {
                     (ec ? ec.message() : std::string("a file of that name is in the way")) + ")";
             return false;
         }
-        if (access(o.frames_dir.c_str(), W_OK) != 0) {
+        if (!folder_writable(o.frames_dir)) {
             error = "--frames " + o.frames_dir + ": cannot write there (" + std::strerror(errno) + ")";
             return false;
         }
@@ -345,9 +346,9 @@ bool check_host_paths(const HostOptions& o, std::string& error) {
 }
 
 std::string executable_dir(const char* argv0) {
+    const std::string self = program_file();
+    if (!self.empty()) return fs::path(self).parent_path().string();
     std::error_code ec;
-    const auto self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) return self.parent_path().string();
     if (argv0) return fs::absolute(argv0, ec).parent_path().string();
     return {};
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "host/platform.h"
 #include "host/sanitizer.h"
 
 #if SELVA_LUMEN_ASAN
@@ -21,7 +22,7 @@ AllocationStack::AllocationStack(uint64_t capacity, uint64_t fail_request)
     if (capacity_ > 0) {
         // Where size_t is 32-bit (wasm) the largest capacity is out of reach.
         if (capacity_ > SIZE_MAX) throw std::bad_alloc();
-        arena_ = static_cast<uint8_t*>(std::aligned_alloc(GRANULE, static_cast<size_t>(capacity_)));
+        arena_ = static_cast<uint8_t*>(allocate_aligned(GRANULE, static_cast<size_t>(capacity_)));
         if (!arena_) throw std::bad_alloc();
         // Only what a block asked for may be touched: the sanitizers then
         // catch an effect running past the end of its buffer.
@@ -33,7 +34,7 @@ AllocationStack::AllocationStack(uint64_t capacity, uint64_t fail_request)
 AllocationStack::~AllocationStack() {
     if (arena_) {
         UNPOISON(arena_, capacity_);
-        std::free(arena_);
+        free_aligned(arena_);
     }
 }
 

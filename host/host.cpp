@@ -58,7 +58,7 @@ Host::Host(const HostOptions& options, std::unique_ptr<Backend> backend)
       backend_(std::move(backend)) {
     std::stable_sort(options_.key_events.begin(), options_.key_events.end(),
                      [](const KeyEvent& a, const KeyEvent& b) { return a.retrace < b.retrace; });
-    if (!options_.trace_file.empty()) trace_ = std::fopen(options_.trace_file.c_str(), "w");
+    if (!options_.trace_file.empty()) trace_ = std::fopen(options_.trace_file.c_str(), "wb");
     if (!options_.frames_dir.empty()) {
         std::error_code ec;
         fs::create_directories(options_.frames_dir, ec);

@@ -46,7 +46,8 @@ public:
     [[noreturn]] void quit_with_message(const char* message);  // up to its '$', code page 437
     void install_retrace_timer(int mode);
     void install_keyboard_handler(int mode);
-    // 0 here; a Windows build would report 4 (and the system refuses it).
+    // 0 on every system, Windows too: the program runs natively, never in a
+    // DOS box under Windows (which would report 4, and the system refuses).
     virtual int detect_windows();
     // The whole file in a new block; a missing or unloadable file ends the
     // program with "File Not Found : NAME". `size` receives the file's length.

@@ -1,20 +1,7 @@
-#include <cstdlib>
-
 #include "host/host.h"
+#include "host/platform.h"
 #include "host/sdl/sdl_backend.h"
 #include "host/virtual/virtual_host.h"
-
-namespace {
-
-std::string display_named() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* v = std::getenv(name);
-        if (v && *v) return std::string(name) + "=" + v;
-    }
-    return {};
-}
-
-}  // namespace
 
 std::unique_ptr<Host> make_host(const HostOptions& options) {
     if (options.fast) return std::make_unique<VirtualHost>(options);

@@ -42,3 +42,7 @@ bool write_paletted_png(const std::string& path, const uint8_t* pixels, int widt
 bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height) {
     return write_png(path, rgb, width, height, width * 3, PNG_COLOR_TYPE_RGB, nullptr);
 }
+
+bool write_rgba_png(const std::string& path, const uint8_t* rgba, int width, int height) {
+    return write_png(path, rgba, width, height, width * 4, PNG_COLOR_TYPE_RGB_ALPHA, nullptr);
+}

@@ -9,3 +9,5 @@ bool write_paletted_png(const std::string& path, const uint8_t* pixels, int widt
                         const uint8_t* palette);
 // A 24-bit image, rows of width × (r, g, b).
 bool write_rgb_png(const std::string& path, const uint8_t* rgb, int width, int height);
+// A 32-bit image with its alpha (not premultiplied), rows of width × (r, g, b, a).
+bool write_rgba_png(const std::string& path, const uint8_t* rgba, int width, int height);

@@ -30,3 +30,22 @@ selva_lumen_install_packages() {
         return 1
     fi
 }
+
+# selva_lumen_fetch_sources DIR PACKAGE...: Debian's source packages, unpacked
+# into DIR/src by apt-get source through an apt state of its own in DIR/apt
+# (checked by apt against Debian's archive key): the machine's sources, lists
+# and caches stay as they are.
+selva_lumen_fetch_sources() {
+    local dir
+    dir=$(realpath -m "$1"); shift
+    local apt=$dir/apt
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d" "$dir/src"
+    local codename
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian $codename main" \
+        > "$apt/sources.list"
+    local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+                -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root")
+    apt-get "${opts[@]}" -qq update
+    (cd "$dir/src" && apt-get "${opts[@]}" -qq source "$@" >/dev/null)
+}

@@ -1,12 +1,5 @@
 #include "tools/recorder.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
@@ -15,9 +8,8 @@
 #include <iostream>
 
 #include "core/timing.h"
+#include "host/platform.h"
 #include "host/stop_signal.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -60,43 +52,6 @@ void write_wav_header(std::FILE* f, uint64_t frames) {
     std::fseek(f, 0, SEEK_END);
 }
 
-std::vector<char*> argv_pointers(const std::vector<std::string>& argv) {
-    std::vector<char*> p;
-    for (const std::string& a : argv) p.push_back(const_cast<char*>(a.c_str()));
-    p.push_back(nullptr);
-    return p;
-}
-
-// Starts a program with `stdin_fd` (if >= 0) as its standard input and
-// `stdout_fd` (if >= 0) as its standard output; -1 on failure. It gets a
-// process group of its own, so that a Ctrl-C on the terminal reaches only
-// us, and we finish the recording with it.
-int spawn(const std::vector<std::string>& argv, int stdin_fd, int stdout_fd, int close_fd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdin_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdin_fd, STDIN_FILENO);
-    if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
-    if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    std::vector<char*> args = argv_pointers(argv);
-    pid_t pid = -1;
-    const int err = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return err == 0 ? pid : -1;
-}
-
-bool wait_ok(int pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 std::string clock_text(double seconds) {
     const long s = static_cast<long>(seconds + 0.5);
     char text[32];
@@ -105,43 +60,6 @@ std::string clock_text(double seconds) {
 }
 
 }  // namespace
-
-std::string find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return {};
-    std::string dirs = path;
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
-        const std::string candidate = (fs::path(dir) / name).string();
-        std::error_code ec;
-        if (fs::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-bool run_program(const std::vector<std::string>& argv, std::string* output) {
-    if (argv.empty()) return false;
-    int fds[2] = {-1, -1};
-    if (output && pipe2(fds, O_CLOEXEC) != 0) return false;
-    const int pid = spawn(argv, -1, output ? fds[1] : -1, output ? fds[0] : -1);
-    if (output) {
-        close(fds[1]);
-        if (pid >= 0) {
-            char buffer[4096];
-            for (;;) {
-                const ssize_t n = read(fds[0], buffer, sizeof buffer);
-                if (n > 0) output->append(buffer, static_cast<size_t>(n));
-                else if (n == 0 || errno != EINTR) break;
-            }
-        }
-        close(fds[0]);
-    }
-    return pid >= 0 && wait_ok(pid);
-}
 
 RecorderSettings recorder_settings(const HostOptions& options) {
     RecorderSettings settings;
@@ -153,7 +71,7 @@ RecorderSettings recorder_settings(const HostOptions& options) {
         settings.width = SCREEN_WIDTH;
         settings.height = SCREEN_HEIGHT;
     }
-    settings.terminal = isatty(STDERR_FILENO) == 1;
+    settings.terminal = error_is_terminal();
     return settings;
 }
 
@@ -166,7 +84,7 @@ bool check_recording(const HostOptions& options, const RecorderSettings& setting
         return false;
     }
     if (kind != RecordingKind::Wav && settings.ffmpeg.empty()) {
-        error = head + "needs ffmpeg, which is not installed (apt-get install ffmpeg); a .wav needs nothing";
+        error = head + "needs ffmpeg, which is not installed (" + how_to_get("ffmpeg") + "); a .wav needs nothing";
         return false;
     }
     std::error_code ec;
@@ -179,11 +97,11 @@ bool check_recording(const HostOptions& options, const RecorderSettings& setting
         error = head + "no folder " + dir.string();
         return false;
     }
-    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+    if (!folder_writable(dir.string())) {
         error = head + "cannot write in " + dir.string() + " (" + std::strerror(errno) + ")";
         return false;
     }
-    if (fs::exists(file, ec) && access(file.c_str(), W_OK) != 0) {
+    if (fs::exists(file, ec) && !file_writable(file)) {
         error = head + "cannot replace it (" + std::string(std::strerror(errno)) + ")";
         return false;
     }
@@ -215,10 +133,6 @@ Recorder::Recorder(const std::string& file, RecorderSettings settings)
     rgb_.resize(static_cast<size_t>(settings_.width) * static_cast<size_t>(settings_.height) * 3);
     black_.assign(rgb_.size(), 0);
     video_part_ = make_part(".mkv");
-    // A socket rather than a pipe: send() with MSG_NOSIGNAL reports an
-    // encoder that died instead of killing us with SIGPIPE.
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) fail("cannot make a pipe to ffmpeg");
     const std::string size = std::to_string(settings_.width) + "x" + std::to_string(settings_.height);
     std::vector<std::string> argv = {
         settings_.ffmpeg, "-hide_banner", "-loglevel", "error", "-y",
@@ -229,10 +143,7 @@ Recorder::Recorder(const std::string& file, RecorderSettings settings)
     if (settings_.lossless) argv.insert(argv.end(), {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0"});
     else argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p"});
     argv.push_back(video_part_);
-    encoder_pid_ = spawn(argv, fds[0], -1, fds[1]);
-    close(fds[0]);
-    video_fd_ = fds[1];
-    if (encoder_pid_ < 0) fail("cannot start " + settings_.ffmpeg);
+    if (!encoder_.start(argv)) fail("cannot start " + settings_.ffmpeg);
 }
 
 Recorder::~Recorder() {
@@ -246,18 +157,14 @@ std::string Recorder::make_part(const std::string& suffix) {
     const fs::path dir = target.parent_path();
     std::string leaf = target.filename().string();
     leaf.insert(0, 1, '.');
-    leaf += ".part-XXXXXX";
-    leaf += suffix;
-    std::string name = (dir / leaf).string();
-    const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
-    if (fd < 0) fail("cannot write in " + (dir.empty() ? std::string(".") : dir.string()) + " (" + std::strerror(errno) + ")");
+    leaf += ".part-";
     // As any new file would be made: the parts stay private, the one that
     // becomes the recording does not.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (suffix == fs::path(file_).extension().string() || (kind_ == RecordingKind::Wav && suffix == ".wav"))
-        fchmod(fd, 0666 & ~mask);
-    close(fd);
+    const bool shared =
+        suffix == fs::path(file_).extension().string() || (kind_ == RecordingKind::Wav && suffix == ".wav");
+    const std::string name = make_unique_file((dir / leaf).string(), suffix, shared);
+    if (name.empty())
+        fail("cannot write in " + (dir.empty() ? std::string(".") : dir.string()) + " (" + std::strerror(errno) + ")");
     parts_.push_back(name);
     return name;
 }
@@ -269,8 +176,7 @@ void Recorder::fail(const std::string& why) {
 }
 
 void Recorder::abandon() {
-    if (encoder_pid_ >= 0) kill(encoder_pid_, SIGTERM);
-    close_video_input();
+    encoder_.stop();
     if (wav_) std::fclose(wav_);
     wav_ = nullptr;
     std::error_code ec;
@@ -282,12 +188,7 @@ void Recorder::abandon() {
 std::string Recorder::description() const { return file_ + (video_ ? "" : " (the sound alone)"); }
 
 void Recorder::write_video(const uint8_t* rgb) {
-    size_t left = rgb_.size();
-    while (left > 0) {
-        const ssize_t n = send(video_fd_, rgb + (rgb_.size() - left), left, MSG_NOSIGNAL);
-        if (n > 0) left -= static_cast<size_t>(n);
-        else if (n < 0 && errno != EINTR) fail("ffmpeg stopped taking the pictures (its message, if any, is above)");
-    }
+    if (!encoder_.write(rgb, rgb_.size())) fail("ffmpeg stopped taking the pictures (its message, if any, is above)");
     ++frames_written_;
 }
 
@@ -361,17 +262,6 @@ void Recorder::show_progress(uint64_t retrace, bool final_line) {
     out << line << std::flush;
 }
 
-bool Recorder::close_video_input() {
-    if (video_fd_ >= 0) close(video_fd_);
-    video_fd_ = -1;
-    bool ok = true;
-    if (encoder_pid_ >= 0) {
-        ok = wait_ok(encoder_pid_);
-        encoder_pid_ = -1;
-    }
-    return ok;
-}
-
 void Recorder::match_audio_to_frames() {
     // The sound ends where the last frame does: whole ticks run up to one tick over.
     const uint64_t first = settings_.first_retrace;
@@ -401,7 +291,7 @@ void Recorder::finish() {
     std::fclose(wav_);
     wav_ = nullptr;
     if (!wav_ok) fail("cannot write " + wav_part_ + " (" + std::strerror(errno) + ")");
-    if (video_ && !close_video_input()) fail("ffmpeg failed while encoding the pictures (its message is above)");
+    if (video_ && !encoder_.finish()) fail("ffmpeg failed while encoding the pictures (its message is above)");
     std::string whole = wav_part_;
     if (kind_ != RecordingKind::Wav) {
         // Muxed (or encoded) into a part of its own, which then takes the name.

@@ -13,16 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "host/platform.h"
 #include "host/scaled_screen.h"
 #include "host/virtual/virtual_host.h"
 #include "tools/recording_name.h"
-
-// The path of an executable found on PATH, "" if there is none.
-std::string find_program(const std::string& name);
-
-// Runs a program with its arguments (no shell) and waits for it; its
-// standard output goes to `output` when given. True when it exits with 0.
-bool run_program(const std::vector<std::string>& argv, std::string* output = nullptr);
 
 // The recorded size by default: 5 × 6 pixels a screen pixel, the 4:3 picture
 // of a CRT with every row and column the same size.
@@ -79,7 +73,6 @@ private:
     [[noreturn]] void fail(const std::string& why);
     void write_video(const uint8_t* rgb);
     void match_audio_to_frames();
-    bool close_video_input();
     void show_progress(uint64_t retrace, bool final_line);
     void abandon();
 
@@ -92,8 +85,7 @@ private:
     std::string wav_part_;
     std::FILE* wav_ = nullptr;
     uint64_t audio_frames_ = 0;
-    int video_fd_ = -1;  // ffmpeg's standard input
-    int encoder_pid_ = -1;
+    FedProgram encoder_;  // ffmpeg, fed the pictures
     bool finished_ = false;
     uint64_t frames_written_ = 0;
     uint64_t last_retrace_ = 0;

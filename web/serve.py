@@ -11,6 +11,7 @@ TYPES = {
     '.data': 'application/octet-stream',
     '.png': 'image/png',
     '.json': 'application/json',
+    '.txt': 'text/plain; charset=utf-8',
 }
 
 
@@ -29,9 +30,17 @@ def main():
     root = sys.argv[1]
     port = int(sys.argv[2]) if len(sys.argv) > 2 else 8070
     handler = functools.partial(Handler, directory=root)
-    with http.server.ThreadingHTTPServer(('127.0.0.1', port), handler) as server:
-        print(f'serving {root} on http://127.0.0.1:{server.server_address[1]}/', flush=True)
-        server.serve_forever()
+    try:
+        server = http.server.ThreadingHTTPServer(('127.0.0.1', port), handler)
+    except OSError as e:
+        sys.exit(f'cannot serve on 127.0.0.1:{port}: {e.strerror} (scripts/web --serve PORT takes another port)')
+    with server:
+        # The one line that says where: the browser test reads the port from it.
+        print(f'serving {root} on http://127.0.0.1:{server.server_address[1]}/ (Ctrl+C stops)', flush=True)
+        try:
+            server.serve_forever()
+        except KeyboardInterrupt:
+            pass
 
 
 if __name__ == '__main__':

@@ -40,8 +40,6 @@
     PageUp: 'partBefore', PageDown: 'partAfter', Home: 'beginning', KeyM: 'mute', KeyF: 'full' };
 
   const query = new URLSearchParams(location.search);
-  // ?segment=NAME plays one segment alone, as --segment does: no timeline then.
-  const segment = query.get('segment');
   // ?t=TIME begins the show at that moment, as --start does (the program checks it).
   const linkedMoment = query.get('t');
   const linked = linkedMoment !== null && !/^0*(:0*)?(\.0*)?$/.test(linkedMoment);
@@ -54,6 +52,16 @@
   const notice = document.getElementById('notice');
   const endPanel = document.getElementById('end');
   const endText = document.getElementById('end-text');
+  const introText = intro.querySelector('p');
+  // Opened as a file the browser fetches nothing and hides the picture from
+  // the script: the page says how to serve it instead of failing.
+  const served = location.protocol !== 'file:';
+  // ?segment=NAME plays one part alone, as --segment does, whatever its case
+  // (and has no timeline to seek in).
+  const PARTS = FACTS.parts.map((p) => p.name);
+  const asked = query.get('segment');
+  const segment = asked ? asked.toLowerCase() : '';
+  const segmentKnown = !segment || PARTS.includes(segment);
   const statusEl = document.getElementById('status');
   const bar = document.getElementById('bar');
   const timeline = document.getElementById('timeline');
@@ -75,7 +83,7 @@
   // drawn and committed there, off this thread, which runs the show; else here.
   let painter = null, viewCtx = null;
   const spareBuffers = [];
-  if (typeof OffscreenCanvas !== 'undefined' && view.transferControlToOffscreen && typeof Worker !== 'undefined') {
+  if (served && typeof OffscreenCanvas !== 'undefined' && view.transferControlToOffscreen && typeof Worker !== 'undefined') {
     try {
       painter = new Worker('paint.js');
       const offscreen = view.transferControlToOffscreen();
@@ -180,19 +188,47 @@
   function showPoster() {
     if (!poster.complete || !poster.naturalWidth) return;
     sourceCtx.drawImage(poster, 0, 0);
-    frame.data.set(sourceCtx.getImageData(0, 0, WIDTH, HEIGHT).data);
-    show();
+    layout();
+    if (served) {
+      frame.data.set(sourceCtx.getImageData(0, 0, WIDTH, HEIGHT).data);
+      show();
+    } else {
+      draw();
+    }
     status.moment = status.retrace = 0;
     if (status.posterMs === null) status.posterMs = performance.now();
     announce('poster');
   }
-  poster.onload = () => { if (!linked && !preview && !wantedMoment) showPoster(); };
+  // (A page that cannot play shows the title picture whatever the link says.)
+  poster.onload = () => { if ((!linked || !served || !segmentKnown) && !preview && !wantedMoment) showPoster(); };
   poster.src = 'poster.png';
   layout();
 
   // --- what the show needs, fetched once, so that it plays again offline ---
   let wasmModule = null, dataPackage = null, workletUrl = null;
-  const ready = Promise.all([
+  function refuse(button, nodes) {
+    startButton.hidden = true;
+    startButton.textContent = button;
+    introText.replaceChildren(...nodes.map((n) => (typeof n === 'string' ? document.createTextNode(n) : n)));
+    status.messages.push(introText.textContent);
+  }
+  function element(name, text, attributes) {
+    const e = document.createElement(name);
+    e.textContent = text;
+    Object.assign(e, attributes || {});
+    return e;
+  }
+  if (!served) {
+    refuse('Cannot play from a file', ['This page plays only when served over http(s), not opened as a file. ',
+      'In the project, ', element('code', 'scripts/web --serve'), ' serves it on ',
+      element('code', 'http://127.0.0.1:8070/'), '; any static web server will do.']);
+  } else if (!segmentKnown) {
+    const links = [];
+    for (const name of PARTS) links.push(links.length ? ', ' : '', element('a', name, { href: '?segment=' + name }));
+    refuse('No such part', ['There is no part named “' + asked + '”. The parts are ', ...links,
+      '; or ', element('a', 'the whole show', { href: location.pathname }), '.']);
+  }
+  const ready = !served || !segmentKnown ? new Promise(() => {}) : Promise.all([
     fetch('selva-lumen.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)).then((m) => { wasmModule = m; }),
     fetch('selva-lumen.data').then((r) => r.arrayBuffer()).then((b) => { dataPackage = b; }),
     fetch('worklet.js').then((r) => r.text()).then((t) => { workletUrl = URL.createObjectURL(new Blob([t], { type: 'text/javascript' })); }),
@@ -738,7 +774,7 @@
 
   // --- input ---
   const touchScreen = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
-  hint.textContent = touchScreen
+  if (served && segmentKnown) hint.textContent = touchScreen
     ? 'With sound. Tap the picture for the controls.'
     : 'With sound. Space pauses, ← → 10 s, M mutes, Escape skips a part; F or a double-click: full screen.';
   function toggleFullScreen() {

@@ -1,34 +1,18 @@
 #include "host/sdl/audio.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <thread>
 
 #include "host/backend.h"
-
-namespace {
-
-extern "C" void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
-
-// ALSA prints a line to the standard error for every device it fails to
-// open while SDL probes for one (eight on a machine without a sound card);
-// the one line of description() says what was found. SDL loads ALSA itself,
-// so its error handler is set through the same library, if it is there.
-void quiet_alsa() {
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
-    if (!alsa) return;
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignore_alsa_message);
-}
-
-}  // namespace
+#include "host/platform.h"
 
 SdlAudio::SdlAudio() {
-    quiet_alsa();
+    // ALSA would print a line for every device it fails to open while SDL
+    // probes (eight on a machine without a sound card); description() says
+    // in one line what was found.
+    quiet_sound_library();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};

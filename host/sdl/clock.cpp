@@ -85,7 +85,7 @@ void SdlClock::release() {
 
 void SdlClock::write_pacing_log(const std::string& presenter) const {
     if (pacing_file_.empty()) return;
-    std::FILE* f = std::fopen(pacing_file_.c_str(), "w");
+    std::FILE* f = std::fopen(pacing_file_.c_str(), "wb");
     if (!f) return;
     std::fprintf(f, "# presenter %s\n# retrace due_ns seen_ns\n", presenter.c_str());
     for (size_t k = 0; k < pacing_.size(); ++k)

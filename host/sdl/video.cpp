@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <utility>
 
 #include "host/icon.h"
 #include "host/png.h"
@@ -24,6 +26,34 @@ SDL_Rect fit_4_3(int w, int h) {
     return r;
 }
 
+bool has_video_driver(const char* name) {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+        if (std::strcmp(SDL_GetVideoDriver(i), name) == 0) return true;
+    return false;
+}
+
+// SDL tries each video driver in turn, and one for a display that is not
+// there says so on the console (Wayland's "XDG_RUNTIME_DIR is invalid or not
+// set") before the next is tried. Unless a driver is asked for by name, only
+// those of the displays named are tried, in SDL's own order (an SDL without
+// them, Windows', makes its own choice).
+bool init_video() {
+    if (SDL_getenv("SDL_VIDEODRIVER")) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    std::string error;
+    for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
+        const char* named = SDL_getenv(variable);
+        if (!named || !*named || !has_video_driver(driver)) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        error += (error.empty() ? "" : "; ") + std::string(SDL_GetError());
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    // Neither named (not a desktop of X11 or Wayland): SDL's own choice.
+    if (error.empty()) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_SetError("%s", error.c_str());
+    return false;
+}
+
 }  // namespace
 
 SdlVideo::SdlVideo(int scale, bool fullscreen) : scale_(scale), fullscreen_(fullscreen) {
@@ -33,7 +63,7 @@ SdlVideo::SdlVideo(int scale, bool fullscreen) : scale_(scale), fullscreen_(full
     SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "selva-lumen", 0);
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlUnavailable(SDL_GetError());
+    if (!init_video()) throw SdlUnavailable(SDL_GetError());
     // Without a display SDL falls back to drawing into nothing; that counts
     // as no display unless asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -68,8 +98,8 @@ void SdlVideo::open() {
     window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH * scale, SCREEN_VIEW_HEIGHT * scale,
                                flags);
     if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
-    std::vector<uint8_t> icon = draw_small_icon(48);
-    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 48, 48, 24, 48 * 3, SDL_PIXELFORMAT_RGB24)) {
+    std::vector<uint8_t> icon = draw_icon(48);
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 48, 48, 32, 48 * 4, SDL_PIXELFORMAT_RGBA32)) {
         SDL_SetWindowIcon(window_, s);
         SDL_FreeSurface(s);
     }

@@ -77,15 +77,31 @@ void ViewScaler::resize(int width, int height) {
 namespace {
 
 // Byte-wise: each channel mixed alone, in 16 bits (255 × 256 + 128 fits),
-// so that the loop vectorises with plain SSE2 already.
-#ifdef SELVA_LUMEN_AVX2_BUILDS
-__attribute__((target_clones("avx2", "default")))
-#endif
-void blend_rows(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out, size_t bytes) {
+// so that the loop vectorises with plain SSE2 already; built twice, as it
+// stands and for AVX2.
+[[gnu::always_inline]] inline void blend_bytes(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out,
+                                               size_t bytes) {
     const auto keep = static_cast<uint16_t>(256 - weight), take = static_cast<uint16_t>(weight);
     for (size_t i = 0; i < bytes; ++i)
         out[i] = static_cast<uint8_t>(
             (static_cast<uint16_t>(a[i] * keep) + static_cast<uint16_t>(b[i] * take) + 128u) >> 8);
+}
+
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+__attribute__((target("avx2"))) void blend_bytes_avx2(const uint8_t* a, const uint8_t* b, uint32_t weight,
+                                                      uint8_t* out, size_t bytes) {
+    blend_bytes(a, b, weight, out, bytes);
+}
+#endif
+
+void blend_rows(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out, size_t bytes) {
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+    if (processor_has_avx2()) {
+        blend_bytes_avx2(a, b, weight, out, bytes);
+        return;
+    }
+#endif
+    blend_bytes(a, b, weight, out, bytes);
 }
 
 }  // namespace

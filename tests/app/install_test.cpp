@@ -4,7 +4,6 @@
 #include <png.h>
 
 #include <filesystem>
-#include <set>
 
 #include "tools/recorder.h"
 #include "tests/support.h"
@@ -25,29 +24,23 @@ TEST(Install, PutsTheProgramItsDataIconDesktopEntryAndManualUnderThePrefix) {
                              "share/doc/selva-lumen/changelog.gz"})
         EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
 
-    for (const int size : {256, 48}) {
+    // The icon at every size, with its transparency (tests/host/icon_test.cpp
+    // looks at the picture).
+    for (const int size : {16, 24, 32, 48, 256}) {
         SCOPED_TRACE(size);
         const std::string icon =
             prefix + "/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/selva-lumen.png";
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         ASSERT_TRUE(png_image_begin_read_from_file(&image, icon.c_str()));
-        image.format = PNG_FORMAT_RGB;
-        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+        EXPECT_NE(image.format & PNG_FORMAT_FLAG_ALPHA, 0u);
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
         EXPECT_EQ(image.width, static_cast<unsigned>(size));
         EXPECT_EQ(image.height, static_cast<unsigned>(size));
-        // A picture, not a flat square: the dusk sky is brighter at the top
-        // than the undergrowth at the bottom, with many colours between.
-        std::set<uint32_t> colours;
-        for (size_t i = 0; i < rgb.size(); i += 3) colours.insert(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
-        EXPECT_GT(colours.size(), 200u);
-        auto brightness = [&](size_t row) {
-            unsigned sum = 0;
-            for (size_t i = row * size * 3; i < (row + 1) * size * 3; ++i) sum += rgb[i];
-            return sum;
-        };
-        EXPECT_GT(brightness(size / 8), 2 * brightness(size - 2));
+        EXPECT_EQ(rgba[3], 0) << "the corner is not transparent";
+        EXPECT_EQ(rgba[(static_cast<size_t>(size / 2) * size + size / 2) * 4 + 3], 255) << "the middle is not opaque";
     }
 
     const std::string entry = read_text(prefix + "/share/applications/selva-lumen.desktop");

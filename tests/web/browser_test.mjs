@@ -2,18 +2,21 @@
 // title picture as the native build draws it, the sound, the retrace rate,
 // Escape at the insect, the player (pause, seeks and the parts, their
 // pictures against the native build's frames, ?t=, a touch screen), all with
-// the network gone once loaded; screenshots. With --whole it plays the whole show
+// the network gone once loaded; the page opened as a file and ?segment=
+// names; screenshots. With --whole it plays the whole show
 // and reports the page's main-thread time, retrace lateness and underruns;
 // --gl then draws through software GL (SwiftShader) as a machine with a GPU
 // would through its own, instead of without GPU compositing. With --seeks it
 // times seeks to the show's last second, clicked on the timeline while it plays.
-// usage: node browser_test.mjs URL OUTDIR [--whole [--gl] | --seeks]   (NODE_PATH finds puppeteer-core)
-// SELVA_LUMEN_NATIVE and SELVA_LUMEN_DATA name the native program and its data.
+// usage: node browser_test.mjs URL OUTDIR [--whole [--gl] | --seeks]   (NODE_PATH finds puppeteer-core;
+// SITE, the site's folder, for the page opened as a file; SELVA_LUMEN_NATIVE
+// and SELVA_LUMEN_DATA, the native program and its data, for the seeks' frames)
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 const require = createRequire(import.meta.url);
 const puppeteer = require('puppeteer-core');
@@ -278,6 +281,32 @@ try {
     check(Math.abs(after - before - expected) < 0.05 * expected && goesOn,
       `held back 3 s, the page counts the ${after - before} retraces that passed (${expected.toFixed(0)} by its clock) and plays on`);
 
+    // Off the main road: the page opened as a file, and a part asked for by
+    // a name that is none, or in capitals.
+    const other = await browser.newPage();
+    const otherErrors = [];
+    other.on('console', (m) => { if (m.type() === 'error') otherErrors.push(m.text()); });
+    other.on('pageerror', (e) => otherErrors.push(String(e)));
+    const intro = async (address) => {
+      await other.goto(address, { waitUntil: 'load' });
+      await other.waitForFunction(() => window.selvaLumen && window.selvaLumen.posterMs !== null, { timeout: 10000 });
+      return other.evaluate(() => document.getElementById('intro').innerText);
+    };
+    if (process.env.SITE) {
+      const text = await intro(pathToFileURL(path.join(process.env.SITE, 'index.html')).href);
+      check(/served over http/.test(text) && /scripts\/web --serve/.test(text) && otherErrors.length === 0,
+        `opened as a file, the page says to serve it${otherErrors.length ? ', but: ' + otherErrors.join(' | ') : ''}`);
+    }
+    const parts = ['title', 'insect', 'clouds', 'water', 'bobs', 'dissolve', 'greetings'];
+    const unknown = await intro(url + '?segment=Nope');
+    check(/no part named “Nope”/.test(unknown) && parts.every((p) => unknown.includes(p)), '?segment=Nope: the page lists the parts');
+    await intro(url + '?segment=Insect');
+    await other.waitForSelector('#start:not([disabled])', { timeout: 20000 });
+    await other.click('#start');
+    await other.waitForFunction(() => window.selvaLumen.effect !== '', { timeout: 20000, polling: 50 });
+    const part = await other.evaluate(() => window.selvaLumen.effect);
+    check(part === 'insect', `?segment=Insect plays the insect (${part})`);
+    await other.close();
   }
   check(consoleErrors.length === 0, `no console errors${consoleErrors.length ? ': ' + consoleErrors.join(' | ') : ''}`);
 
