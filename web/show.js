@@ -66,7 +66,7 @@
   const bar = document.getElementById('bar');
   const timeline = document.getElementById('timeline');
   const playedEl = document.getElementById('played');
-  const thumb = document.getElementById('thumb');
+  const head = document.getElementById('head');
   const tip = document.getElementById('tip');
   const playButton = document.getElementById('play');
   const muteButton = document.getElementById('mute');
@@ -672,7 +672,7 @@
     if (all || fraction !== barFraction) {
       barFraction = fraction;
       playedEl.style.transform = 'scaleX(' + fraction + ')';
-      thumb.style.left = (100 * fraction) + '%';
+      head.style.transform = 'translateX(' + (100 * fraction) + '%)';
       timeline.setAttribute('aria-valuenow', seconds(r).toFixed(1));
       timeline.setAttribute('aria-valuetext', clockText(r, true));
     }
