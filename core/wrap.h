@@ -35,6 +35,14 @@ constexpr int32_t shl32(int32_t a, int s) { return static_cast<int32_t>(static_c
 constexpr int32_t div32(int32_t a, int32_t b) {
     return (b == -1) ? neg32(a) : a / b;
 }
+// a / b rounded toward zero as div32 gives it, for b ≠ 0 and a quotient that
+// fits (not INT32_MIN / −1), in double precision so that loops of them go in
+// vector lanes: both are exact and the quotient is rounded once; when it is
+// not a whole number it lies at least 1/|b| from one, more than the rounding
+// can move it (|a / b| · 2^-53 < 1/|b|), so truncating gives the same integer.
+constexpr int32_t div32_in_lanes(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<double>(a) / static_cast<double>(b));
+}
 constexpr int64_t div64(int64_t a, int64_t b) { return (b == -1) ? static_cast<int64_t>(0ull - static_cast<uint64_t>(a)) : a / b; }
 
 }  // namespace wrap

@@ -20,9 +20,11 @@
 //   wait_retrace()    block until the next retrace; call host.retrace() once for
 //                     every retrace that passed, the last being the one waited
 //                     for; keep the music rendered up to then
-//   idle()            a waiting loop polls the music: let about 1 ms pass,
-//                     calling host.retrace() for the retraces in it and keeping
-//                     the music rendered; nothing else (Host presents and polls)
+//   idle()            a waiting loop polls the music: let about 1 ms pass (or
+//                     less, up to the next retrace or music tick, which is all
+//                     that can change what the poll sees), calling
+//                     host.retrace() for the retraces in it and keeping the
+//                     music rendered; nothing else (Host presents and polls)
 //   present()         after every wait_retrace(), and after an idle() in which
 //                     a retrace passed: show host.screen() through host.dac()
 //                     if either changed since last shown. This is the frame's

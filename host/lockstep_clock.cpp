@@ -43,8 +43,10 @@ void LockstepClock::keep(uint64_t frames) {
     if (end <= capture_from_) return;
     const uint64_t skip = capture_from_ > rendered_ ? capture_from_ - rendered_ : 0;
     const uint64_t room = capture_.size() / 2 - static_cast<uint64_t>(captured_);
-    const uint64_t n = std::min(frames - skip, room);
-    std::memcpy(capture_.data() + 2 * captured_, tick_ + 2 * skip, sizeof(int16_t) * 2 * static_cast<size_t>(n));
+    // Both below a tick's frames, so they fit any size_t.
+    const auto n = static_cast<size_t>(std::min(frames - skip, room));
+    const auto from = static_cast<size_t>(skip);
+    std::memcpy(capture_.data() + 2 * static_cast<size_t>(captured_), tick_ + 2 * from, sizeof(int16_t) * 2 * n);
     captured_ += static_cast<int>(n);
 }
 

@@ -21,6 +21,27 @@ constexpr int MIX_AMPLIFICATION = 1;
 constexpr int MIX_SEPARATION = 70;
 constexpr int MIX_INTERPOLATION = XMP_INTERP_LINEAR;
 
+// Started unheard, libxmp mixes at its lowest rate: nothing reads the mix,
+// and its ticks, rows and orders do not depend on the rate. Each tick's
+// length at MusicPlayer::RATE is then worked out as libxmp works it out,
+// rate × time factor × reference rate / BPM / 1000 truncated, with the time
+// factor (10) and reference rate (250 Hz) that the module formats of the
+// time have; a module whose tick times show other ones is mixed at the full
+// rate instead.
+constexpr int UNHEARD_RATE = XMP_MIN_SRATE;
+constexpr double TIME_FACTOR = 10.0;
+constexpr double REFERENCE_RATE = 250.0;
+
+int tick_frames_at_full_rate(int bpm) {
+    return static_cast<int>(MusicPlayer::RATE * TIME_FACTOR * REFERENCE_RATE / bpm / 1000);
+}
+
+// Whether the tick time libxmp reports (in ms) is the one of that time
+// factor and reference rate, to the bit.
+bool ticks_as_the_rule_has_them(const xmp_frame_info& info) {
+    return info.bpm > 0 && info.frame_time == TIME_FACTOR * REFERENCE_RATE / info.bpm * 1000;
+}
+
 constexpr uint8_t FX_POSITION_JUMP = 0x0B;
 constexpr uint8_t FX_PATTERN_BREAK = 0x0D;
 constexpr uint8_t FX_EXTENDED = 0x0E;
@@ -43,8 +64,9 @@ struct MusicPlayer::Impl {
     xmp_context xmp = nullptr;
     bool xmp_playing = false;
     // Started unheard: libxmp mixes to 8-bit mono, a byte a frame, which
-    // nothing reads.
+    // nothing reads, at UNHEARD_RATE when the tick lengths follow the rule.
     bool unheard_format = false;
+    bool unheard_rate = false;
     const xmp_module* module = nullptr;
 
     // The tick last rendered: its place in the row, so that the row step
@@ -184,7 +206,9 @@ struct MusicPlayer::Impl {
         frame = info.frame;
         speed = info.speed;
         position = {static_cast<int8_t>(info.pos), static_cast<int16_t>(info.row + 1)};
-        const int frames = std::min(info.buffer_size / (unheard_format ? 1 : 4), MusicPlayer::MAX_TICK_FRAMES);
+        const int frames = std::min(unheard_rate ? tick_frames_at_full_rate(info.bpm)
+                                                 : info.buffer_size / (unheard_format ? 1 : 4),
+                                    MusicPlayer::MAX_TICK_FRAMES);
         if (audible && !unheard_format)
             std::memcpy(out, info.buffer, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
         else
@@ -281,7 +305,15 @@ void MusicPlayer::start() {
     if (loaded_) {
         if (s.xmp_playing) xmp_end_player(s.xmp);
         s.unheard_format = !audible_;
-        s.xmp_playing = xmp_start_player(s.xmp, RATE, s.unheard_format ? XMP_FORMAT_8BIT | XMP_FORMAT_MONO : 0) == 0;
+        const int format = s.unheard_format ? XMP_FORMAT_8BIT | XMP_FORMAT_MONO : 0;
+        s.unheard_rate = false;
+        if (s.unheard_format && xmp_start_player(s.xmp, UNHEARD_RATE, format) == 0) {
+            xmp_frame_info info;
+            xmp_get_frame_info(s.xmp, &info);
+            s.unheard_rate = ticks_as_the_rule_has_them(info);
+            if (!s.unheard_rate) xmp_end_player(s.xmp);
+        }
+        s.xmp_playing = s.unheard_rate || xmp_start_player(s.xmp, RATE, format) == 0;
         if (s.xmp_playing) {
             xmp_set_player(s.xmp, XMP_PLAYER_AMP, MIX_AMPLIFICATION);
             xmp_set_player(s.xmp, XMP_PLAYER_MIX, MIX_SEPARATION);

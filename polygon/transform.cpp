@@ -1,6 +1,7 @@
 // Rotation matrices, the object transform with its culling, and the light map.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "core/fixed_point.h"
 #include "core/processor.h"
@@ -87,8 +88,8 @@ namespace {
         const int32_t z = add32(row_product(m2, v) >> VIEW_FRACTION_BITS, cz);
         work.view_vertices[i] = {x >> VIEW_FRACTION_BITS, y >> VIEW_FRACTION_BITS, z};
         const int32_t d = std::max(z, NEAREST_DEPTH);
-        work.projected[i] = {static_cast<int16_t>(add32(wrap::div32(x, d), scx)),
-                             static_cast<int16_t>(add32(wrap::div32(y, d), scy)), z};
+        work.projected[i] = {static_cast<int16_t>(add32(wrap::div32_in_lanes(x, d), scx)),
+                             static_cast<int16_t>(add32(wrap::div32_in_lanes(y, d), scy)), z};
     }
 
     const uint32_t normal_count = *object.face_normals.count;
@@ -133,22 +134,10 @@ namespace {
     }
 }
 
-#ifdef SELVA_LUMEN_AVX2_BUILDS
-__attribute__((target("avx2"))) void transform_avx2(PolygonState& polygon, const MeshObject& object) {
-    transform(polygon, object);
-}
-#endif
-
 }  // namespace
 
 void transform_object(PolygonState& polygon, const MeshObject& object) {
-#ifdef SELVA_LUMEN_AVX2_BUILDS
-    if (processor_has_avx2()) {
-        transform_avx2(polygon, object);
-        return;
-    }
-#endif
-    transform(polygon, object);
+    run_best_build([&]() __attribute__((always_inline)) { transform(polygon, object); });
 }
 
 void build_light_map(uint8_t* texture) {
@@ -195,9 +184,4 @@ void sort_draw_list(DrawList& list) {
         std::swap(from, to);
     }
     if (from != list.entries) std::copy(from, from + n, list.entries);
-}
-
-void draw_sorted_triangles(const DrawList& list, uint8_t* render_buffer, const uint8_t* texture) {
-    for (uint32_t i = 0; i < list.count; ++i)
-        fill_textured_triangle(list.triangles + 3 * size_t{list.entries[i].triangle}, render_buffer, texture);
 }

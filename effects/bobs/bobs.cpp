@@ -1,9 +1,12 @@
 #include "effects/bobs/bobs.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
 #include "core/out_of_line.h"
+#include "core/processor.h"
 #include "core/wrap.h"
 #include "driver/pass.h"
 #include "driver/screen.h"
@@ -75,10 +78,12 @@ void prepare_bob_products(DotObject object, int count, int32_t* products) {
     }
 }
 
+namespace {
+
 // (x + b)(y + a) = x·y + a·x + b·y + a·b: with x·y kept per point and a·b
 // folded into the translation, two of the three products of a row go.
-void transform_bob_points(const BobRotation& m, DotObject object, const int32_t* products, int count,
-                          ObjectPoint* transformed) {
+[[gnu::always_inline]] inline void transform_points(const BobRotation& m, DotObject object, const int32_t* products,
+                                                    int count, ObjectPoint* transformed) {
     using wrap::add32, wrap::sub32;
     for (int i = 0; i < count; ++i) {
         const ObjectPoint& p = object[static_cast<size_t>(i)];
@@ -90,17 +95,39 @@ void transform_bob_points(const BobRotation& m, DotObject object, const int32_t*
     }
 }
 
-void project_bob_points(const ObjectPoint* transformed, int count, ScreenPointList& list) {
+// The screen points of a run of points worked out in vector lanes (the
+// division too), then those with w ≠ 0 stored in order.
+[[gnu::always_inline]] inline void project_points(const ObjectPoint* transformed, int count, ScreenPointList& list) {
+    constexpr int RUN = 64;
     int stored = 0;
-    for (int i = 0; i < count; ++i) {
-        const ObjectPoint& p = transformed[i];
-        const int32_t w = wrap::add32(1024, p.z);
-        if (w == 0) continue;
-        const int32_t s = wrap::div32(1048576, w);
-        list.points[stored++] = {wrap::add32(wrap::sar32(wrap::mul32(p.x, s), 10), 160),
-                                 wrap::add32(wrap::sar32(wrap::mul32(p.y, s), 10), 100)};
+    for (int first = 0; first < count; first += RUN) {
+        const int n = std::min(RUN, count - first);
+        std::array<ScreenPoint, RUN> projected;
+        for (int i = 0; i < n; ++i) {
+            const ObjectPoint& p = transformed[first + i];
+            const int32_t w = wrap::add32(1024, p.z);
+            const int32_t s = wrap::div32_in_lanes(1048576, w == 0 ? 1 : w);
+            projected[static_cast<size_t>(i)] = {wrap::add32(wrap::sar32(wrap::mul32(p.x, s), 10), 160),
+                                                 wrap::add32(wrap::sar32(wrap::mul32(p.y, s), 10), 100)};
+        }
+        for (int i = 0; i < n; ++i)
+            if (transformed[first + i].z != -1024) list.points[stored++] = projected[static_cast<size_t>(i)];
     }
     list.count = stored;
+}
+
+}  // namespace
+
+// Both built twice: as they stand and for AVX2, where the compiler's vector
+// lanes have 32-bit multiplies.
+void transform_bob_points(const BobRotation& m, DotObject object, const int32_t* products, int count,
+                          ObjectPoint* transformed) {
+    run_best_build(
+        [&]() __attribute__((always_inline)) { transform_points(m, object, products, count, transformed); });
+}
+
+void project_bob_points(const ObjectPoint* transformed, int count, ScreenPointList& list) {
+    run_best_build([&]() __attribute__((always_inline)) { project_points(transformed, count, list); });
 }
 
 void add_bob(BobBuffer& buffer, int32_t centre) {

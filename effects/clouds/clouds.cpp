@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/processor.h"
+
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+#include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "driver/pass.h"
 #include "driver/resource.h"
 #include "driver/screen.h"
@@ -52,6 +60,22 @@ ScalerProgram build_scaler_program(int32_t w, int32_t x0, ScalerMode mode) {
         ++program.loads[program.load_count - 1].count;
         p = wrap::add32(p, step);
     }
+    // The blocks: pixel i's cell is (x0 + i · step) >> 16 as above. An
+    // offset of 16 or more (or a negative one) sets a bit above the low four.
+    uint32_t offset_bits = 0;
+    for (size_t b = 0; b < SCALER_BLOCKS; ++b) {
+        const auto cell = [&](size_t i) {
+            return wrap::sar32(wrap::add32(x0, wrap::mul32(static_cast<int32_t>(i), step)), EDGE_FRACTION_BITS);
+        };
+        const int32_t first = cell(SCALER_BLOCK * b);
+        program.block_first[b] = first;
+        for (size_t j = 0; j < SCALER_BLOCK; ++j) {
+            const auto offset = static_cast<uint32_t>(wrap::sub32(cell(SCALER_BLOCK * b + j), first));
+            offset_bits |= offset;
+            program.block_offsets[b][j] = static_cast<uint8_t>(offset);
+        }
+    }
+    program.blocks_fit = offset_bits < SCALER_BLOCK;
     return program;
 }
 
@@ -77,6 +101,40 @@ void fill_runs(const ScalerProgram& program, std::span<const uint8_t> strip, int
     }
 }
 
+// The mapping block by block: one 16-byte load of the strip a block, its
+// bytes put in place by one shuffle. False (nothing done) where a block's
+// load would leave the strip, or without the vector build.
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+__attribute__((target("avx2"))) void shuffle_blocks_avx2(const ScalerProgram& program, const uint8_t* source,
+                                                         uint8_t* out) {
+    for (size_t b = 0; b < SCALER_BLOCKS; ++b) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + program.block_first[b]));
+        const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(program.block_offsets[b].data()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + SCALER_BLOCK * b), _mm_shuffle_epi8(cells, offsets));
+    }
+}
+#endif
+
+bool shuffle_blocks(const ScalerProgram& program, std::span<const uint8_t> strip, int64_t row, uint8_t* out) {
+    const int64_t size = static_cast<int64_t>(strip.size());
+    const int64_t first = row + program.block_first.front(), last = row + program.block_first.back();
+    if (!program.blocks_fit || first < 0 || last + SCALER_BLOCK > size) return false;
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+    if (!processor_has_avx2()) return false;
+    shuffle_blocks_avx2(program, strip.data() + row, out);
+    return true;
+#elif defined(__wasm_simd128__)
+    for (size_t b = 0; b < SCALER_BLOCKS; ++b) {
+        const v128_t cells = wasm_v128_load(strip.data() + row + program.block_first[b]);
+        const v128_t offsets = wasm_v128_load(program.block_offsets[b].data());
+        wasm_v128_store(out + SCALER_BLOCK * b, wasm_i8x16_swizzle(cells, offsets));
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
 void add_row(uint8_t* __restrict out, const uint8_t* __restrict row) {
     // Byte-wise, so that no sum carries into its neighbour.
     for (int i = 0; i < LAYER_CANVAS_WIDTH; ++i) out[i] = static_cast<uint8_t>(out[i] + row[i]);
@@ -86,11 +144,11 @@ void add_row(uint8_t* __restrict out, const uint8_t* __restrict row) {
 
 void run_scaler_program(const ScalerProgram& program, std::span<const uint8_t> strip, int64_t row, uint8_t* out) {
     if (program.mode == ScalerMode::Store) {
-        fill_runs(program, strip, row, out);
+        if (!shuffle_blocks(program, strip, row, out)) fill_runs(program, strip, row, out);
     } else {
         // The adds are realised as the stores into scratch and one row addition.
         std::array<uint8_t, LAYER_CANVAS_WIDTH> scaled;
-        fill_runs(program, strip, row, scaled.data());
+        if (!shuffle_blocks(program, strip, row, scaled.data())) fill_runs(program, strip, row, scaled.data());
         add_row(out, scaled.data());
     }
 }

@@ -60,12 +60,21 @@ struct ScalerLoad {
     uint8_t count;  // pixels in the run
 };
 
+constexpr int SCALER_BLOCK = 16;
+constexpr int SCALER_BLOCKS = LAYER_CANVAS_WIDTH / SCALER_BLOCK;
+
 struct ScalerProgram {
     ScalerMode mode = ScalerMode::Store;
     int load_count = 0;
     int32_t min_index = 0;
     int32_t max_index = 0;
     std::array<ScalerLoad, LAYER_CANVAS_WIDTH> loads;  // the first load_count are the program
+    // The same mapping by blocks of 16 pixels: the cell of each block's first
+    // pixel, and every pixel's cell as an offset from it; when all offsets
+    // are below 16 (blocks_fit), a block is one 16-byte load and a shuffle.
+    bool blocks_fit = false;
+    std::array<int32_t, SCALER_BLOCKS> block_first;
+    std::array<std::array<uint8_t, SCALER_BLOCK>, SCALER_BLOCKS> block_offsets;
 };
 
 // Adds the ScaledRow into `rows` consecutive canvas rows.

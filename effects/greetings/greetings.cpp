@@ -87,11 +87,17 @@ void step_object_view(Demo& demo, GreetingsScroll& scroll) {
 }
 
 bool scroll_greetings(Demo& demo, const GreetingsScene& scene, GreetingsScroll& scroll) {
+    // The window row the texture holds: nothing else writes the texture, so
+    // a pass on the same row (the window moves every other tick) keeps it.
+    int32_t merged_row = -1;
     for (;;) {
         // The window never starts past the surface's last full window, even
         // if a pathologically long pass wrapped the 16-bit count.
         const int32_t row = std::clamp(scroll.scroll_row, 0, TEXT_LAST_WINDOW_ROW);
-        merge_text_into_texture(scene.surface + row * TEXT_SURFACE_WIDTH, scene.background, demo.texture_buffer);
+        if (row != merged_row) {
+            merge_text_into_texture(scene.surface + row * TEXT_SURFACE_WIDTH, scene.background, demo.texture_buffer);
+            merged_row = row;
+        }
         step_object_view(demo, scroll);
         if (escape_pressed(demo)) return true;
         if (scroll.scroll_count <= 0) return false;

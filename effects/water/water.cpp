@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/out_of_line.h"
 #include "core/processor.h"
 
 #ifdef SELVA_LUMEN_AVX2_BUILDS
@@ -265,6 +266,23 @@ void ripple_half_step(const HeightField& source, HeightField& target, const uint
     ripple_rows(source.cells.data(), target.cells.data(), picture, screen);
 }
 
+OUT_OF_LINE void ripple_heights(const HeightField& source, HeightField& target) {
+    // The positions each row step also works out go nowhere.
+    int16_t positions[W + 8];
+    const int16_t* s = source.cells.data();
+    int16_t* t = target.cells.data();
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+    if (processor_has_avx2()) {
+        for (int r = 1; r <= FIELD_HEIGHT - 2; ++r) step_row_avx2(s, t, r, positions);
+        return;
+    }
+#elif defined(__wasm_simd128__)
+    for (int r = 1; r <= FIELD_HEIGHT - 2; ++r) step_row_simd128(s, t, r, positions);
+    return;
+#endif
+    for (int r = 1; r <= FIELD_HEIGHT - 2; ++r) step_row(s, t, r, positions);
+}
+
 void run_water_effect(Demo& demo) {
     Host& host = demo.host;
     const AllocResult a_block = host.allocate_block(HEIGHT_FIELD_BYTES);
@@ -290,8 +308,10 @@ void run_water_effect(Demo& demo) {
     run_step_passes(
         demo, Steps::One,
         [&] {
+            // The second half-step writes the whole screen over the first's
+            // before the retrace shows it: the first needs its heights alone.
             add_drop(drop, a);
-            ripple_half_step(a, b, demo.picture_buffer, host.screen());
+            ripple_heights(a, b);
             add_drop(drop, b);
             ripple_half_step(b, a, demo.picture_buffer, host.screen());
         },

@@ -85,5 +85,8 @@ void add_drop(WaterDropState& drop, HeightField& field);
 // cell's colour, displaced and shaded from `picture` (64,000 bytes), goes
 // straight to `screen` at row R - 2, column c + 1. Cell row 1 is not shown.
 void ripple_half_step(const HeightField& source, HeightField& target, const uint8_t* picture, uint8_t* screen);
+// The same half-step's new heights alone, for a screen the next half-step
+// writes over before anything shows it.
+void ripple_heights(const HeightField& source, HeightField& target);
 
 void run_water_effect(Demo& demo);

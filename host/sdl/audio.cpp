@@ -178,3 +178,13 @@ void SdlAudio::render_silently() {
         silent_rendered_ += static_cast<uint64_t>(frames);
     }
 }
+
+std::optional<SdlAudio::Clock::time_point> SdlAudio::next_position_change() {
+    // A seek not yet taken or a pause: render_silently() renders nothing.
+    if (device_ != 0 || suspended_ || held_) return std::nullopt;
+    if (!host_->music_playing()) return Clock::time_point::max();
+    // The first nanosecond at which render_silently() counts sample
+    // silent_rendered_ as reached.
+    const uint64_t ns = (silent_rendered_ * 1000000000ull + MUSIC_SAMPLE_RATE - 1) / MUSIC_SAMPLE_RATE;
+    return music_start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns));
+}

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ public:
     void music_started();
     // Without a device: renders the ticks that real time has reached.
     void render_silently();
+    // When the position the effects see can next change, if that is known:
+    // without a device, when render_silently() renders the next tick
+    // (never while the music does not play); nullopt with a device (the
+    // sample heard moves on continuously), and after a seek not yet taken
+    // or while paused.
+    std::optional<Clock::time_point> next_position_change();
     MusicPosition heard_position();
     // Waits (bounded) until the stop ramp ending at `ramp_end` has been heard.
     void finish_music(uint64_t ramp_end);

@@ -47,9 +47,9 @@ SdlClock::Clock::duration SdlClock::retrace_time(uint64_t k) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns));
 }
 
-void SdlClock::sleep_to_next() const {
+void SdlClock::sleep_to_next(Clock::time_point limit) const {
     const uint64_t passed = retraces_in(Clock::now() - start_);
-    std::this_thread::sleep_until(start_ + retrace_time(std::max(passed, retraces_) + 1));
+    std::this_thread::sleep_until(std::min(limit, start_ + retrace_time(std::max(passed, retraces_) + 1)));
 }
 
 void SdlClock::count(BackendHost& host) {

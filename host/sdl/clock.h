@@ -22,8 +22,9 @@ public:
     static uint64_t retraces_in(Clock::duration elapsed);
     static Clock::duration retrace_time(uint64_t k);
 
-    // Sleeps to the next retrace not yet counted.
-    void sleep_to_next() const;
+    // Sleeps to the next retrace not yet counted, or to `limit` if that comes first.
+    void sleep_to_next() const { sleep_to_next(Clock::time_point::max()); }
+    void sleep_to_next(Clock::time_point limit) const;
     // Calls host.retrace() for every retrace that has happened since the last count.
     void count(BackendHost& host);
     // Retrace `retrace` is now: the clock counts on from it (a seek's moment).

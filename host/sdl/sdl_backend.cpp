@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
+#include <optional>
 
 #include "core/timing.h"
 #include "host/sanitizer.h"
@@ -103,9 +103,17 @@ void SdlBackend::wait_retrace() {
     audio_.render_silently();
 }
 
+// A waiting loop polls the music's position: without a sound device that
+// moves only as a tick is rendered, at a time known in advance, so the loop
+// sleeps until then or the next retrace and sees every position when it
+// comes. With a device the sample heard moves on all the time: about 1 ms.
 void SdlBackend::idle() {
     audio_.take_music();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const Clock::time_point now = Clock::now();
+    Clock::time_point wake = now + std::chrono::milliseconds(1);
+    if (const std::optional<Clock::time_point> change = audio_.next_position_change(); change && *change > now)
+        wake = *change;
+    clock_.sleep_to_next(wake);
     clock_.count(*host_);
     audio_.render_silently();
 }

@@ -104,6 +104,7 @@ void SdlVideo::open() {
         SDL_FreeSurface(s);
     }
     SDL_SetWindowMinimumSize(window_, SCREEN_WIDTH, SCREEN_VIEW_HEIGHT);
+    SDL_AddEventWatch(&SdlVideo::watch_window, this);
     choose_presentation();
     if (!cpu_present_) {
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH,
@@ -117,6 +118,7 @@ void SdlVideo::open() {
 }
 
 void SdlVideo::close() {
+    if (window_) SDL_DelEventWatch(&SdlVideo::watch_window, this);
     if (upscaled_) SDL_DestroyTexture(upscaled_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -127,6 +129,24 @@ void SdlVideo::close() {
     surface_ = nullptr;
     cpu_present_ = false;
     upscale_ = 0;
+}
+
+int SdlVideo::watch_window(void* self, SDL_Event* event) {
+    auto& video = *static_cast<SdlVideo*>(self);
+    if (event->type == SDL_WINDOWEVENT && video.window_ && event->window.windowID == SDL_GetWindowID(video.window_)) {
+        switch (event->window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+            video.stale_ = true;
+            video.whole_surface_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return 1;
 }
 
 void SdlVideo::update_colours(const SDL_PixelFormat* format) {
@@ -149,6 +169,31 @@ bool SdlVideo::output_size(int& width, int& height) {
     return renderer_ && SDL_GetRendererOutputSize(renderer_, &width, &height) == 0;
 }
 
+int SdlVideo::changed_parts() {
+    if (stale_) return -1;
+    return find_screen_changes(shown_screen_.data(), host_->screen(), shown_colours_.data(), colours_.data(),
+                               parts_.data());
+}
+
+// An X server takes rows as wide as the window straight from the image, but
+// narrower ones through a scratch pixmap, at up to twice the cost per byte
+// (Xvfb, measured): a part at least half as wide as the window goes as whole
+// rows, joined with the one before when they meet.
+void SdlVideo::add_rect(SDL_Rect r, int surface_width) {
+    if (r.w * 2 >= surface_width) {
+        r.x = 0;
+        r.w = surface_width;
+    }
+    if (rect_count_ > 0) {
+        SDL_Rect& last = rects_[static_cast<size_t>(rect_count_ - 1)];
+        if (r.x == 0 && r.w == surface_width && last.x == 0 && last.w == surface_width && last.y + last.h >= r.y) {
+            last.h = std::max(last.h, r.y + r.h - last.y);
+            return;
+        }
+    }
+    rects_[static_cast<size_t>(rect_count_++)] = r;
+}
+
 bool SdlVideo::draw_on_cpu() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || surface->format->BytesPerPixel != 4) return false;
@@ -159,13 +204,29 @@ bool SdlVideo::draw_on_cpu() {
         surface_width_ = surface->w;
         surface_height_ = surface->h;
         whole_surface_ = true;
+        stale_ = true;
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     update_colours(surface->format);
     view_ = fit_4_3(surface->w, surface->h);
     scaler_.resize(view_.w, view_.h);
-    uint8_t* view = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(view_.y) * surface->pitch;
-    scaler_.draw(host_->screen(), colours_.data(), view + view_.x * 4, surface->pitch);
+    uint8_t* view = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(view_.y) * surface->pitch +
+                    static_cast<ptrdiff_t>(view_.x) * 4;
+    const int parts = changed_parts();
+    if (parts < 0) {
+        scaler_.draw(host_->screen(), colours_.data(), view, surface->pitch);
+        rect_count_ = -1;
+    } else {
+        // Only the view's pixels that read a changed screen pixel: the rest
+        // of the surface already holds what a whole redraw would put there.
+        rect_count_ = 0;
+        for (int i = 0; i < parts; ++i) {
+            const PixelRect part = scaler_.view_of(parts_[static_cast<size_t>(i)]);
+            if (part.w <= 0 || part.h <= 0) continue;
+            scaler_.draw(host_->screen(), colours_.data(), view, surface->pitch, part);
+            add_rect({part.x + view_.x, part.y + view_.y, part.w, part.h}, surface->w);
+        }
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return true;
 }
@@ -178,16 +239,28 @@ bool SdlVideo::draw() {
 bool SdlVideo::draw_on_gpu() {
     if (!renderer_) return false;
     update_colours(nullptr);
+    const int parts = changed_parts();
+    rect_count_ = parts;
+    if (parts == 0) return true;
+    // The rows from the first changed one to the last go up again; the
+    // renderer scales the whole texture whatever changed.
+    const int top = parts < 0 ? 0 : parts_[0].y;
+    const int bottom = parts < 0 ? SCREEN_HEIGHT : parts_[static_cast<size_t>(parts - 1)].y + parts_[static_cast<size_t>(parts - 1)].h;
+    const SDL_Rect rows{0, top, SCREEN_WIDTH, bottom - top};
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
-    const uint8_t* src = host_->screen();
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) return false;
+    const uint8_t* src = host_->screen() + top * SCREEN_WIDTH;
+    for (int y = 0; y < rows.h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
         for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = colours_[src[y * SCREEN_WIDTH + x]];
     }
     SDL_UnlockTexture(texture_);
+    render_on_gpu();
+    return true;
+}
 
+void SdlVideo::render_on_gpu() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     const SDL_Rect view = fit_4_3(w, h);
@@ -210,44 +283,59 @@ bool SdlVideo::draw_on_gpu() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, shown, nullptr, &view);
-    return true;
 }
 
 void SdlVideo::show() {
     if (!window_) return;
-    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
-    // Presented only when the picture changed: the still title costs nothing.
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
+        hidden_ = true;
+        return;
+    }
+    // Back from minimised or hidden: what the window system kept of the
+    // window is not known, so all of it goes again.
+    if (hidden_) {
+        hidden_ = false;
+        stale_ = true;
+        whole_surface_ = true;
+    }
     int w = 0, h = 0;
     if (!output_size(w, h)) return;
-    if (!stale_ && w == shown_width_ && h == shown_height_ &&
-        std::memcmp(host_->screen(), shown_screen_.data(), SCREEN_BYTES) == 0 &&
+    if (w != shown_width_ || h != shown_height_) stale_ = true;
+    // Presented only when the picture changed: the still title costs nothing.
+    if (!stale_ && std::memcmp(host_->screen(), shown_screen_.data(), SCREEN_BYTES) == 0 &&
         std::memcmp(host_->dac(), shown_dac_.data(), shown_dac_.size()) == 0)
         return;
     if (!draw()) return;
-    if (cpu_present_) {
-        if (whole_surface_) SDL_UpdateWindowSurface(window_);
-        else SDL_UpdateWindowSurfaceRects(window_, &view_, 1);
+    if (rect_count_ != 0) {
+        if (!cpu_present_) SDL_RenderPresent(renderer_);
+        else if (whole_surface_) SDL_UpdateWindowSurface(window_);
+        else if (rect_count_ < 0) SDL_UpdateWindowSurfaceRects(window_, &view_, 1);
+        else SDL_UpdateWindowSurfaceRects(window_, rects_.data(), rect_count_);
         whole_surface_ = false;
-    } else {
-        SDL_RenderPresent(renderer_);
+        ++presents_;
     }
     std::memcpy(shown_screen_.data(), host_->screen(), SCREEN_BYTES);
     std::memcpy(shown_dac_.data(), host_->dac(), shown_dac_.size());
+    shown_colours_ = colours_;
     shown_width_ = w;
     shown_height_ = h;
     stale_ = false;
-    ++presents_;
 }
 
 bool SdlVideo::read_window(std::vector<uint8_t>& rgb, int& width, int& height) {
-    if (!draw()) return false;
+    if (!window_) return false;
+    show();
     if (!output_size(width, height)) return false;
     rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     if (cpu_present_) {
         const SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
-                                 SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
+        return surface && SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                                            SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
     }
+    // What was presented is gone from the back buffer: drawn again from the
+    // texture as it stands.
+    if (!renderer_) return false;
+    render_on_gpu();
     return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
 }
 

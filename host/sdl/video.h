@@ -39,8 +39,8 @@ public:
     // The window's title (set again only when it changes).
     void set_title(const std::string& title);
 
-    // Draws the screen into the window without presenting it and reads the
-    // window back as rows of (r, g, b); false without a window.
+    // Brings the window up to date as show() does and reads its picture
+    // back as rows of (r, g, b); false without a window.
     bool read_window(std::vector<uint8_t>& rgb, int& width, int& height);
     // Writes the 4:3 screenshot F12 makes into `dir`; returns its path.
     std::string write_screenshot(const std::string& dir);
@@ -58,10 +58,19 @@ public:
 
 private:
     void choose_presentation();
+    // Sees every window event as SDL queues it: a new size means a new
+    // window surface, whose pixels are not the old one's even at the same address.
+    static int watch_window(void* self, SDL_Event* event);
+    // Draws what changed since the last present (all of it when stale) and
+    // says whether there is anything to hand to the window.
     bool draw();
     bool draw_on_gpu();
     bool draw_on_cpu();
+    void render_on_gpu();
+    void add_rect(SDL_Rect r, int surface_width);
     void update_colours(const SDL_PixelFormat* format);
+    // The parts of the screen changed since the last present; -1 for all of it.
+    int changed_parts();
     bool output_size(int& width, int& height);
 
     BackendHost* host_ = nullptr;
@@ -83,12 +92,17 @@ private:
     int surface_height_ = 0;
     SDL_Rect view_{};
     bool whole_surface_ = true;  // the next update shows the borders too
-    // What the window shows, so that an unchanged screen is not presented again.
+    // What the window shows, so that only what changed is drawn and sent again.
     std::vector<uint8_t> shown_screen_ = std::vector<uint8_t>(SCREEN_BYTES);
     std::array<uint8_t, DAC_BYTES> shown_dac_{};
+    std::array<uint32_t, 256> shown_colours_{};
     int shown_width_ = 0;
     int shown_height_ = 0;
-    bool stale_ = true;  // the window needs drawing whatever it shows
+    bool stale_ = true;   // the window needs drawing whatever it shows
+    bool hidden_ = false;  // minimised or hidden when last asked to show
+    std::array<PixelRect, MAX_SCREEN_CHANGES> parts_{};
+    std::array<SDL_Rect, MAX_SCREEN_CHANGES> rects_{};
+    int rect_count_ = 0;  // the rectangles of the window drawn, -1 for the whole view
     uint64_t presents_ = 0;
     uint64_t exposes_ = 0;
 };

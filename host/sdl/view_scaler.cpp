@@ -10,6 +10,7 @@ namespace {
 
 constexpr int MAX_UPSCALE = 8;
 constexpr uint32_t ODD_CHANNELS = 0x00FF00FFu;
+constexpr size_t LINE_PAD = 8;  // fill_runs writes up to eight past a part's end
 
 // Two packed pixels mixed channel by channel, the even and the odd channels
 // two at a time, rounded to nearest.
@@ -55,6 +56,35 @@ std::vector<ViewScaler::Tap> ViewScaler::taps(int source, int target, int upscal
     return out;
 }
 
+// Both ends of the reach never go down from one source pixel to the next.
+// A pixel no view pixel reads gets the next one's begin and the last one's
+// end, so that the reach of a range is its first begin and its last end.
+std::vector<ViewScaler::Reach> ViewScaler::reaches(const std::vector<Tap>& taps, int source) {
+    const int target = static_cast<int>(taps.size());
+    std::vector<Reach> out(static_cast<size_t>(source), Reach{-1, -1});
+    auto reach = [&](int pixel, int i) {
+        Reach& r = out[static_cast<size_t>(pixel)];
+        if (r.begin < 0) r.begin = i;
+        r.end = i + 1;
+    };
+    for (int i = 0; i < target; ++i) {
+        const Tap t = taps[static_cast<size_t>(i)];
+        reach(t.first, i);
+        if (t.weight) reach(t.first + 1, i);
+    }
+    int end = 0;
+    for (Reach& r : out) {
+        if (r.end < 0) r.end = end;
+        end = r.end;
+    }
+    int begin = target;
+    for (auto r = out.rbegin(); r != out.rend(); ++r) {
+        if (r->begin < 0) r->begin = begin;
+        begin = r->begin;
+    }
+    return out;
+}
+
 void ViewScaler::resize(int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
@@ -69,9 +99,28 @@ void ViewScaler::resize(int width, int height) {
         column_pixel_[x] = columns[x].first;
         if (columns[x].weight) blends_.push_back({static_cast<uint16_t>(x), columns[x]});
     }
+    // The first taps never go down from one column to the next.
+    run_start_.assign(SCREEN_WIDTH + 1, width);
+    for (int x = width - 1; x >= 0; --x) run_start_[column_pixel_[static_cast<size_t>(x)]] = x;
+    for (int p = SCREEN_WIDTH - 1; p >= 0; --p)
+        run_start_[static_cast<size_t>(p)] = std::min(run_start_[static_cast<size_t>(p)], run_start_[static_cast<size_t>(p) + 1]);
     rows_ = taps(SCREEN_HEIGHT, height, upscale);
-    lines_.assign(2 * static_cast<size_t>(width), 0);
-    source_.assign(SCREEN_WIDTH + 1, 0);
+    column_reach_ = reaches(columns, SCREEN_WIDTH);
+    row_reach_ = reaches(rows_, SCREEN_HEIGHT);
+    lines_.assign(2 * (static_cast<size_t>(width) + LINE_PAD), 0);
+}
+
+PixelRect ViewScaler::view_of(PixelRect screen_part) const {
+    auto span = [](const std::vector<Reach>& reach, int first, int count) {
+        const int last = std::min(first + count, static_cast<int>(reach.size())) - 1;
+        first = std::max(first, 0);
+        if (last < first) return Reach{0, 0};
+        return Reach{reach[static_cast<size_t>(first)].begin, reach[static_cast<size_t>(last)].end};
+    };
+    const Reach x = span(column_reach_, screen_part.x, screen_part.w);
+    const Reach y = span(row_reach_, screen_part.y, screen_part.h);
+    if (x.begin >= x.end || y.begin >= y.end) return {0, 0, 0, 0};
+    return {x.begin, y.begin, x.end - x.begin, y.end - y.begin};
 }
 
 namespace {
@@ -104,35 +153,77 @@ void blend_rows(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* ou
     blend_bytes(a, b, weight, out, bytes);
 }
 
+// Each screen pixel of [first, last] through the colours into its run of
+// columns, eight at a time: what one writes past its run the next run
+// writes over, and past the last run the line has a pad of eight. Columns
+// before the part may be written too; they are not used. Built twice, as it
+// stands and for AVX2 (one store of eight).
+[[gnu::always_inline]] inline void fill_runs_of(const uint8_t* row, const uint32_t* colours, const int* run_start,
+                                                int first, int last, uint32_t* line) {
+    for (int p = first; p <= last; ++p) {
+        const uint32_t c = colours[row[p]];
+        uint32_t* out = line + run_start[p];
+        const int n = run_start[p + 1] - run_start[p];
+        for (int k = 0; k < 8; ++k) out[k] = c;
+        for (int x = 8; x < n; x += 8)  // views wider than 2,560
+            for (int k = 0; k < 8; ++k) out[x + k] = c;
+    }
+}
+
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+__attribute__((target("avx2"))) void fill_runs_avx2(const uint8_t* row, const uint32_t* colours,
+                                                    const int* run_start, int first, int last, uint32_t* line) {
+    fill_runs_of(row, colours, run_start, first, last, line);
+}
+#endif
+
+void fill_runs(const uint8_t* row, const uint32_t* colours, const int* run_start, int first, int last, uint32_t* line) {
+#ifdef SELVA_LUMEN_AVX2_BUILDS
+    if (processor_has_avx2()) {
+        fill_runs_avx2(row, colours, run_start, first, last, line);
+        return;
+    }
+#endif
+    fill_runs_of(row, colours, run_start, first, last, line);
+}
+
 }  // namespace
+
+void ViewScaler::build_line(const uint8_t* row, const uint32_t* colours, uint32_t* line, int begin, int end) const {
+    fill_runs(row, colours, run_start_.data(), column_pixel_[static_cast<size_t>(begin)],
+              column_pixel_[static_cast<size_t>(end - 1)], line);
+    auto b = std::lower_bound(blends_.begin(), blends_.end(), begin,
+                              [](const Blend& blend, int x) { return blend.column < x; });
+    for (; b != blends_.end() && b->column < end; ++b)
+        line[b->column] = blend(colours[row[b->tap.first]], colours[row[b->tap.first + 1u]], b->tap.weight);
+}
 
 // Output rows go top to bottom and read screen rows in order, so two scaled
 // screen rows at a time (in cache) serve them all.
-void ViewScaler::draw(const uint8_t* screen, const uint32_t* colours, uint8_t* pixels, int pitch) {
-    const size_t width = static_cast<size_t>(width_);
+void ViewScaler::draw(const uint8_t* screen, const uint32_t* colours, uint8_t* pixels, int pitch, PixelRect part) {
+    const int x0 = std::max(part.x, 0), x1 = std::min(part.x + part.w, width_);
+    const int y0 = std::max(part.y, 0), y1 = std::min(part.y + part.h, height_);
+    if (x0 >= x1 || y0 >= y1) return;
+    const size_t stride = static_cast<size_t>(width_) + LINE_PAD;
+    const size_t bytes = static_cast<size_t>(x1 - x0) * sizeof(uint32_t);
     int held[2] = {-1, -1};  // the screen row in each of the two lines
     auto line_of = [&](int y) -> const uint32_t* {
-        uint32_t* line = lines_.data() + static_cast<size_t>(y & 1) * width;
-        if (held[y & 1] == y) return line;
-        held[y & 1] = y;
-        const uint8_t* row = screen + y * SCREEN_WIDTH;
-        for (int x = 0; x < SCREEN_WIDTH; ++x) source_[static_cast<size_t>(x)] = colours[row[x]];
-        source_[SCREEN_WIDTH] = source_[SCREEN_WIDTH - 1];
-        for (size_t x = 0; x < width; ++x) line[x] = source_[column_pixel_[x]];
-        for (const Blend& b : blends_)
-            line[b.column] = blend(source_[b.tap.first], source_[b.tap.first + 1u], b.tap.weight);
-        return line;
+        uint32_t* line = lines_.data() + static_cast<size_t>(y & 1) * stride;
+        if (held[y & 1] != y) {
+            held[y & 1] = y;
+            build_line(screen + y * SCREEN_WIDTH, colours, line, x0, x1);
+        }
+        return line + x0;
     };
-    for (int y = 0; y < height_; ++y) {
+    for (int y = y0; y < y1; ++y) {
         const Tap r = rows_[static_cast<size_t>(y)];
-        uint8_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
+        uint8_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x0) * 4;
         const uint32_t* a = line_of(r.first);
         if (!r.weight) {
-            std::memcpy(out, a, width * sizeof(uint32_t));
+            std::memcpy(out, a, bytes);
             continue;
         }
         const uint32_t* b = line_of(r.first + 1);
-        blend_rows(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b), r.weight, out,
-                   width * sizeof(uint32_t));
+        blend_rows(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b), r.weight, out, bytes);
     }
 }

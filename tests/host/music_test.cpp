@@ -62,6 +62,15 @@ std::vector<uint8_t> make_module_with(int orders, const std::vector<Effect>& eff
     return write_module(m);
 }
 
+// The test module at tempo 32 .. 255 BPM, one a row from order 0 on
+// (unmixed ticks have their lengths worked out from the tempo).
+std::vector<uint8_t> every_tempo_module() {
+    Module m = test_module(4);
+    for (int bpm = 32; bpm <= 255; ++bpm)
+        m.patterns[static_cast<size_t>((bpm - 32) / 64)][(bpm - 32) % 64][1] = {0, 0, 0x0F, static_cast<uint8_t>(bpm)};
+    return write_module(m);
+}
+
 std::string write_music(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string dir = temp_dir(name);
     write_bytes(dir + "/jungle.mod", bytes);
@@ -386,6 +395,7 @@ TEST(MusicPlayer, UnmixedTicksKeepTheTickAndPositionSequence) {
         {"delays and a seek", make_test_module(3, {{0, 2, 1, 2}, {1, 5, 3, 4}}), 3 * ORDER_TICKS, 40},
         {"song end", make_test_module(2), 2 * ORDER_TICKS + 50, -1},
         {"the show's module", read_bytes(std::string(SELVA_LUMEN_BUILD_DIR) + "/jungle.mod"), 60000, 3000},
+        {"every tempo", every_tempo_module(), 4 * ORDER_TICKS, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 #include <vector>
 
+#include "polygon/fill_steps.h"
 #include "polygon/polygon.h"
+#include "tests/polygon/fill_reference.h"
 
 namespace {
 
@@ -193,6 +196,57 @@ TEST(Fill, ExtremeCornersStayInsideTheFrame) {
         FillBench b;
         b.fill(t);
         EXPECT_TRUE(b.guards_intact());
+    }
+}
+
+TEST(Fill, EdgeStepsByReciprocalAreTheDivisionsForEveryDifferenceAndHeight) {
+    for (int height = 0; height < EDGE_RECIPROCAL_HEIGHTS; ++height) {
+        for (int delta = -32768; delta <= 32767; ++delta) {
+            const auto h = static_cast<int16_t>(height), to = static_cast<int16_t>(delta);
+            const int32_t expected = fill_reference::edge_step(0, to, h);
+            if (edge_step(0, to, h) != expected) FAIL() << delta << " over " << height;
+        }
+    }
+    // Taller (and wrapped) heights divide.
+    for (const int16_t h : {int16_t{256}, int16_t{1000}, int16_t{32767}, int16_t{-1}, int16_t{-200}, int16_t{-32768}})
+        for (const int16_t to : {int16_t{-32768}, int16_t{-1}, int16_t{1}, int16_t{319}, int16_t{32767}})
+            EXPECT_EQ(edge_step(0, to, h), fill_reference::edge_step(0, to, h)) << to << " over " << h;
+}
+
+TEST(Fill, DrawsWhatThePlainFillDrawsForTrianglesOfEveryKind) {
+    // Batches of random triangles, each kind on a frame of its own, against
+    // the plain fill pixel for pixel with the guards around the frame.
+    struct Kind {
+        const char* name;
+        int x_low, x_high, y_low, y_high, size, uv_low, uv_high;
+    };
+    const Kind kinds[] = {
+        {"small, as the objects have them", 0, 319, 0, 199, 24, 0, 255},
+        {"near the last columns", 280, 319, 0, 199, 30, 0, 255},
+        {"medium, any texel position", 0, 319, 0, 199, 120, -32768, 32767},
+        {"across the screen's edges", -300, 620, -250, 450, 400, 0, 511},
+        {"anywhere", -32768, 32767, -32768, 32767, 65535, -32768, 32767},
+        {"thin", 0, 319, 0, 199, 3, 0, 255},
+    };
+    std::mt19937 random(20270102);
+    const auto in = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (const Kind& kind : kinds) {
+        for (int batch = 0; batch < 40; ++batch) {
+            FillBench fast, plain;
+            for (int k = 0; k < 60; ++k) {
+                std::array<TriangleVertex, 3> t{};
+                const int x0 = in(kind.x_low, kind.x_high), y0 = in(kind.y_low, kind.y_high);
+                for (TriangleVertex& c : t) {
+                    const int x = std::clamp(x0 + in(-kind.size, kind.size), kind.x_low, kind.x_high);
+                    const int y = std::clamp(y0 + in(-kind.size, kind.size), kind.y_low, kind.y_high);
+                    c = corner(x, y, in(kind.uv_low, kind.uv_high), in(kind.uv_low, kind.uv_high));
+                }
+                if (k % 7 == 0) t[1].y = t[0].y;  // flat tops and bottoms
+                fast.fill(t);
+                fill_reference::fill(t.data(), plain.frame(), plain.texture.data());
+            }
+            ASSERT_EQ(fast.memory, plain.memory) << kind.name << ", batch " << batch;
+        }
     }
 }
 

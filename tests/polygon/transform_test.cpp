@@ -139,6 +139,44 @@ TEST(Transform, BackFacesGoEdgeOnFacesPassNearCornersDropTheirFace) {
     EXPECT_EQ(p.draw_list.triangles[5].x, p.work.projected[2].x);
 }
 
+TEST(Transform, ProjectionIsTheIntegerDivisionForEveryDepth) {
+    // Vertices spread from the near limit to far away, turned at random;
+    // each projects to the centre plus x / d and y / d truncated, d = max(z, 5).
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> angle(-2048, 2047), coordinate(-9000, 9000);
+    DescriptionData d;
+    for (int i = 0; i < 500; ++i)
+        d.vertices.push_back({static_cast<int16_t>(coordinate(random)), static_cast<int16_t>(coordinate(random)),
+                              static_cast<int16_t>(coordinate(random) / (1 + i % 40))});
+    d.faces.push_back({0, 1, 2});
+    for (int view = 0; view < 20; ++view) {
+        MeshDemo t;
+        t.build(d);
+        PolygonState& p = t.polygon();
+        // The view straight ahead (the object turned instead), so that the
+        // object stays in front at every distance.
+        p.object_angles = {static_cast<int16_t>(angle(random)), static_cast<int16_t>(angle(random)),
+                           static_cast<int16_t>(angle(random))};
+        p.view_offset = {0, 0, 1000 * view};
+        t.transform();
+        const RotationMatrix& o = p.object_matrix;
+        const RotationMatrix& v = p.view_matrix;
+        const std::array<int32_t, 3> at = p.view_offset;
+        const auto centre = [&](const MatrixRow& r) { return r.m0 * at[0] + r.m1 * at[1] + r.m2 * at[2]; };
+        const int32_t cx = centre(v.rows[0]), cy = centre(v.rows[1]), cz = centre(v.rows[2]) >> 10;
+        const int32_t scx = cx / std::max(cz, 16) + 160, scy = cy / std::max(cz, 16) + 100;
+        for (uint32_t i = 0; i < *p.mesh.vertices.count; ++i) {
+            const MeshVertex& m = p.mesh.vertices.entries[i];
+            const int32_t x = row_product(o.rows[0], m) + cx, y = row_product(o.rows[1], m) + cy;
+            const int32_t z = (row_product(o.rows[2], m) >> 10) + cz;
+            const int32_t depth = std::max(z, NEAREST_DEPTH);
+            ASSERT_EQ(p.work.projected[i].z, z) << i << " at view " << view;
+            ASSERT_EQ(p.work.projected[i].x, static_cast<int16_t>(x / depth + scx)) << i << " at view " << view;
+            ASSERT_EQ(p.work.projected[i].y, static_cast<int16_t>(y / depth + scy)) << i << " at view " << view;
+        }
+    }
+}
+
 TEST(LightMap, TexelsOfTheLitSphere) {
     std::vector<uint8_t> texture(65536, 0x5A);
     build_light_map(texture.data());

@@ -18,9 +18,10 @@ void BM_water_pass(benchmark::State& state) {
     std::vector<uint8_t> picture(SCREEN_BYTES), screen(SCREEN_BYTES);
     for (int i = 0; i < SCREEN_BYTES; ++i) picture[static_cast<size_t>(i)] = static_cast<uint8_t>(90 + (i * 7 + i / 320) % 70);
     WaterDropState drop;
+    // As the effect does it: the first half-step's picture is never shown.
     const auto pass = [&] {
         add_drop(drop, *a);
-        ripple_half_step(*a, *b, picture.data(), screen.data());
+        ripple_heights(*a, *b);
         add_drop(drop, *b);
         ripple_half_step(*b, *a, picture.data(), screen.data());
     };

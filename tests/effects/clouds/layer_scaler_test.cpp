@@ -80,6 +80,32 @@ TEST(ScalerProgram, ReadsTheNeighbouringRowsOfTheStripAndZeroOutsideIt) {
     EXPECT_EQ(out[159], 0);
 }
 
+TEST(ScalerProgram, BlocksHoldEveryPixelsCellForEveryLayerAndNarrowerViewsGoRunByRun) {
+    std::vector<uint8_t> strip(3 * 70 + 400);
+    for (size_t i = 0; i < strip.size(); ++i) strip[i] = static_cast<uint8_t>(i * 7 + 3);
+    // The show's layers (blocks) and views that step more than a cell a pixel (runs).
+    std::vector<std::pair<int32_t, bool>> widths;
+    for (int layer = 0; layer < LAYER_COUNT; ++layer)
+        widths.push_back({NEAREST_VIEW_WIDTH + layer * VIEW_WIDTH_PER_LAYER, true});
+    widths.push_back({160 * (2 << 16), false});
+    for (const auto& [w, fit] : widths) {
+        for (const int32_t x0 : {-70000, 0, 12345, 546127, 1856854}) {
+            const ScalerProgram p = build_scaler_program(w, x0, ScalerMode::Store);
+            ASSERT_EQ(p.blocks_fit, fit) << w;
+            const std::vector<int32_t> indices = pixel_indices(p);
+            for (const int64_t row : {int64_t{0}, int64_t{70}, int64_t{210}}) {
+                uint8_t out[160];
+                run_scaler_program(p, strip, row, out);
+                for (int i = 0; i < 160; ++i) {
+                    const int64_t at = row + indices[static_cast<size_t>(i)];
+                    ASSERT_EQ(out[i], at >= 0 && at < static_cast<int64_t>(strip.size()) ? strip[at] : 0)
+                        << w << " " << x0 << " " << row << " pixel " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(ScalerProgram, AddModeAddsPerPixelModulo256) {
     const std::vector<uint8_t> strip(70, 2);
     const ScalerProgram p = build_scaler_program(873813, 0, ScalerMode::Add);

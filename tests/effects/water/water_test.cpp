@@ -231,6 +231,27 @@ TEST(RippleHalfStep, ExtremeHeightsStayInsideThePictureAndTheScreen) {
     for (int y = 197; y < 200; ++y) EXPECT_EQ(screen[static_cast<size_t>(y * W + 5)], 0);
 }
 
+TEST(RippleHeights, AreTheHalfStepsHeightsOnAnyWater) {
+    // Calm, rough and extreme water: the heights alone, as the shading
+    // half-step leaves them.
+    std::mt19937 rng(9);
+    for (const int amplitude : {0, 300, 4000, 32767}) {
+        Ripple shaded, unshaded;
+        for (int i = 0; i < FIELD_CELLS; ++i) {
+            const int row = i / W, col = i % W;
+            if (row == 0 || row == 199 || col == 0 || col == 319) continue;
+            const auto height = [&] {
+                return static_cast<int16_t>(static_cast<int>(rng() % (2 * amplitude + 1)) - amplitude);
+            };
+            shaded.source->cells[static_cast<size_t>(i)] = unshaded.source->cells[static_cast<size_t>(i)] = height();
+            shaded.target->cells[static_cast<size_t>(i)] = unshaded.target->cells[static_cast<size_t>(i)] = height();
+        }
+        shaded.step();
+        ripple_heights(*unshaded.source, *unshaded.target);
+        ASSERT_EQ(unshaded.target->cells, shaded.target->cells) << "amplitude " << amplitude;
+    }
+}
+
 TEST(WaterDrops, ThirtyOneStepsPerCellThenTheNextAndRoundAgain) {
     auto field = std::make_unique<HeightField>();
     *field = {};
