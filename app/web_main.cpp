@@ -64,7 +64,7 @@ int run(int argc, char** argv) {
 #endif
         if (!host) {
             std::unique_ptr<ShowSink> sink;
-            if (!sound_file.empty()) sink = std::make_unique<SoundFile>(sound_file);
+            if (!sound_file.empty()) sink = std::make_unique<SoundFile>(sound_file, options.start_retrace);
             host = std::make_unique<VirtualHost>(options, std::move(sink));
         }
         return play_show(*host, segment, options);

@@ -20,9 +20,11 @@
 //   wait_retrace()    block until the next retrace; call host.retrace() once for
 //                     every retrace that passed, the last being the one waited
 //                     for; keep the music rendered up to then
-//   idle()            a waiting loop polls the music: let about 1 ms pass,
-//                     calling host.retrace() for the retraces in it and keeping
-//                     the music rendered; nothing else (Host presents and polls)
+//   idle()            a waiting loop polls the music: let about 1 ms pass (or
+//                     less, up to the next retrace or music tick, which is all
+//                     that can change what the poll sees), calling
+//                     host.retrace() for the retraces in it and keeping the
+//                     music rendered; nothing else (Host presents and polls)
 //   present()         after every wait_retrace(), and after an idle() in which
 //                     a retrace passed: show host.screen() through host.dac()
 //                     if either changed since last shown. This is the frame's
@@ -64,7 +66,8 @@
 //                     end closes once and takes the second call as done.
 // Everything is called on the show's thread. A back end may return to its
 // event loop only inside wait_retrace() and idle() (a browser back end
-// suspends there with Asyncify): nothing else of the show runs meanwhile.
+// suspends there with Asyncify), and in poll_events() while paused: nothing
+// else of the show runs meanwhile.
 // host.close() never returns: it runs the end above and throws ProgramExit
 // through the back end's poll_events(), so the back end holds no lock there
 // and leaves nothing half done when it calls it (nor host.seek(), which

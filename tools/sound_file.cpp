@@ -1,11 +1,13 @@
 #include "tools/sound_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
 #include "core/timing.h"
 
-SoundFile::SoundFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+SoundFile::SoundFile(const std::string& path, uint64_t first_retrace)
+    : path_(path), file_(std::fopen(path.c_str(), "wb")), first_retrace_(first_retrace) {
     if (!file_) throw std::runtime_error("cannot write " + path);
 }
 
@@ -26,8 +28,10 @@ void SoundFile::finish() {
     if (!file_) return;
     // As a recording's sound track: up to where the frame after the last
     // retrace's would begin (video frame k shows retrace k from sample
-    // retrace_sample(k)); whole ticks run past it, silence fills a short end.
-    const uint64_t want = retrace_sample(retraces_ + 1);
+    // retrace_sample(k)), counted from the first; whole ticks run past it,
+    // silence fills a short end.
+    // (A show that ended before its first retrace has no track.)
+    const uint64_t want = retrace_sample(std::max(retraces_ + 1, first_retrace_)) - retrace_sample(first_retrace_);
     const int16_t silence[2] = {};
     for (; frames_ < want; ++frames_) std::fwrite(silence, sizeof silence, 1, file_);
     std::fclose(file_);

@@ -11,7 +11,9 @@
 
 class SoundFile : public ShowSink {
 public:
-    explicit SoundFile(const std::string& path);
+    // The show begins at retrace `first_retrace` of the whole show (--start):
+    // the sound track is cut from there.
+    explicit SoundFile(const std::string& path, uint64_t first_retrace = 0);
     ~SoundFile() override;
     SoundFile(const SoundFile&) = delete;
     SoundFile& operator=(const SoundFile&) = delete;
@@ -23,6 +25,7 @@ public:
 private:
     std::string path_;
     std::FILE* file_ = nullptr;
+    uint64_t first_retrace_;
     uint64_t retraces_ = 0;
     uint64_t frames_ = 0;     // stereo frames written
 };

@@ -27,6 +27,9 @@ mergeInto(LibraryManager.library, {
   web_audio_cushion: function() {
     return Module['web'].cushion();
   },
+  web_audio_drop: function() {
+    Module['web'].drop();
+  },
   web_audio_push: function(ptr, frames) {
     Module['web'].push(HEAP16.subarray(ptr >> 1, (ptr >> 1) + 2 * frames));
   },
@@ -34,12 +37,27 @@ mergeInto(LibraryManager.library, {
     var keys = Module['web'].keys;
     return keys.length ? keys.shift() : -1;
   },
+  // The player's commands as WebBackend reads them (host/web/web_host.cpp,
+  // PageCommand): a seek to retrace R is R, the others below zero.
+  $webCommands: { pause: -2, play: -3, back: -4, forward: -5, partBefore: -6, partAfter: -7, beginning: -8 },
+  web_next_command__deps: ['$webCommands'],
+  web_next_command: function() {
+    var c = Module['web'].commands.shift();
+    if (c === undefined) return -1;
+    return typeof c === 'number' ? c : webCommands[c];
+  },
+  // What became of them (PlayerEvent there).
+  $webPlayerEvents: ['pause', 'play', 'seek', 'stay'],
+  web_player__deps: ['$webPlayerEvents'],
+  web_player: function(event, count, moment, part) {
+    Module['web'].player(webPlayerEvents[event], count, moment, part);
+  },
   // The frame's view over the heap, made again only if the heap moved.
   $webFrameView: null,
   web_retrace__deps: ['$webFrameView'],
-  web_retrace: function(count, due, ptr, bytes) {
+  web_retrace: function(count, moment, due, ptr, bytes) {
     if (ptr && (!webFrameView || webFrameView.buffer !== HEAPU8.buffer || webFrameView.byteOffset !== ptr))
       webFrameView = new Uint8ClampedArray(HEAPU8.buffer, ptr, bytes);
-    Module['web'].retrace(count, due, ptr ? webFrameView : null);
+    Module['web'].retrace(count, moment, due, ptr ? webFrameView : null);
   },
 });

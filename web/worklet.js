@@ -1,27 +1,37 @@
 // The show's sound output: plays the 44,000 Hz stereo ticks the show queues
 // (16-bit interleaved, one message a tick: { samples, frames }), reports how
 // much it has played, and hands the played buffers back for later ticks.
+// { drop: n } drops what is queued (a seek; with reset: true, a new show):
+// the count starts again, and each report says which drop it counts from.
 class SelvaLumenSound extends AudioWorkletProcessor {
   constructor() {
     super();
+    this.queue = [];
     this.reset();
+    this.drop(0);
     this.port.onmessage = (e) => {
       const d = e.data;
-      if (d === 'reset') this.reset();
-      else if (d === 'end') this.ended = true;
+      if (d === 'end') this.ended = true;
+      else if (d.drop !== undefined) { if (d.reset) this.reset(); this.drop(d.drop); }
       else { this.queue.push(d); this.started = true; }
     };
   }
   reset() {
-    this.queue = [];
-    this.offset = 0;
-    this.played = 0;
     this.underruns = 0;
-    this.started = false;
-    this.ended = false;
     this.quanta = 0;
     this.peak = 0;
     this.spent = [];
+  }
+  drop(epoch) {
+    // The dropped buffers go back to the page all the same.
+    for (const tick of this.queue) this.spent.push(tick.samples);
+    this.queue = [];
+    this.offset = 0;
+    this.played = 0;
+    this.epoch = epoch;
+    // Until the landing's sound comes, running dry is no underrun.
+    this.started = false;
+    this.ended = false;
   }
   process(inputs, outputs) {
     const left = outputs[0][0];
@@ -53,8 +63,8 @@ class SelvaLumenSound extends AudioWorkletProcessor {
     }
     if ((++this.quanta & 3) === 0 || i < n) {
       const spent = this.spent;
-      this.port.postMessage({ played: this.played, time: currentTime, quantum: n, underruns: this.underruns, peak: this.peak,
-        spent }, spent.map((s) => s.buffer));
+      this.port.postMessage({ played: this.played, epoch: this.epoch, time: currentTime, quantum: n,
+        underruns: this.underruns, peak: this.peak, spent }, spent.map((s) => s.buffer));
       this.spent = [];
       this.peak = 0;
     }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 #include "core/timing.h"
 
@@ -13,22 +15,53 @@ extern "C" {
 void web_wait(double ms);
 // 1 when the page has an AudioWorklet taking the sound.
 int web_audio_open();
-// Stereo frames heard so far of those pushed since the music started
-// (whole frames: an integer crosses from the page without an allocation).
+// Stereo frames heard so far of those pushed since the music started or the
+// queue was last dropped (whole frames: an integer crosses from the page
+// without an allocation).
 int32_t web_audio_heard();
+// Drops what is queued and not yet heard: a seek goes elsewhere.
+void web_audio_drop();
 // Frames to keep queued ahead of what is heard.
 int web_audio_cushion();
 void web_audio_push(const int16_t* stereo, int frames);
 // The next key event as a raw set-1 code, -1 when none is waiting.
 int web_next_key();
-// Retrace `count` happened, due at `due_ms` of the page's clock; `rgba` is
-// the new picture (`bytes` long), or null when unchanged.
-void web_retrace(double count, double due_ms, const uint32_t* rgba, int bytes);
+// The next command of the page's player (PageCommand), NO_COMMAND when none is waiting.
+int web_next_command();
+// What became of the player's commands (PlayerEvent), with the retrace
+// count, the moment of the whole show and the part playing (-1 before the first).
+void web_player(int event, double count, double moment, int part);
+// Retrace `count` happened, due at `due_ms` of the page's clock, showing
+// retrace `moment` of the whole show; `rgba` is the new picture (`bytes`
+// long), or null when unchanged.
+void web_retrace(double count, double moment, double due_ms, const uint32_t* rgba, int bytes);
 }
 
 namespace {
 
 constexpr double RETRACE_MS = 1000.0 * RETRACE_SECONDS;
+
+// The page's player commands (web/library_web.js names them): a seek to
+// retrace R of the whole show is R itself, the rest are below zero.
+enum PageCommand : int {
+    NO_COMMAND = -1,
+    PAUSE = -2,
+    PLAY = -3,
+    MOVE_BACK = -4,  // then MOVE_BACK - m for PlayerMove m
+};
+constexpr PlayerMove PAGE_MOVES[] = {PlayerMove::Back, PlayerMove::Forward, PlayerMove::PartBefore,
+                                     PlayerMove::PartAfter, PlayerMove::Beginning};
+
+// What the page hears back (web/library_web.js names them).
+enum PlayerEvent : int {
+    HELD,     // paused: the clock and the music stand still
+    PLAYING,  // playing on from where it held
+    LANDED,   // a seek's moment is reached; its picture comes next
+    STAYED,   // a move had nowhere to go, or the show has no timeline to seek in
+};
+
+// A pause waits this long between looks at the page (which wakes it at once for a command).
+constexpr double HOLD_MS = 250;
 
 uint64_t retraces_in(double elapsed_ms) { return elapsed_ms > 0 ? static_cast<uint64_t>(elapsed_ms / RETRACE_MS) : 0; }
 
@@ -59,6 +92,7 @@ void WebBackend::count_retraces() {
 }
 
 void WebBackend::wait_retrace() {
+    taking_ = true;
     // A pass that overran (or a tab the browser held back) counts every
     // retrace it missed; the effects that catch up step that many.
     const uint64_t target = std::max(retraces_in(emscripten_get_now() - start_ms_), retraces_) + 1;
@@ -68,6 +102,7 @@ void WebBackend::wait_retrace() {
 }
 
 void WebBackend::idle() {
+    taking_ = true;
     const uint64_t before = retraces_;
     web_wait(1.0);
     count_retraces();
@@ -76,7 +111,56 @@ void WebBackend::idle() {
 }
 
 void WebBackend::poll_events() {
-    for (int code; (code = web_next_key()) >= 0;) host_->key(static_cast<uint8_t>(code));
+    for (;;) {
+        for (int code; (code = web_next_key()) >= 0;) host_->key(static_cast<uint8_t>(code));
+        bool goes_on = true;
+        for (int command; goes_on && (command = web_next_command()) != NO_COMMAND;) goes_on = obey(command);
+        if (!goes_on || !paused_) return;
+        // Held here, as a paused window is: nothing of the show runs, no retrace is counted.
+        web_wait(HOLD_MS);
+    }
+}
+
+bool WebBackend::obey(int command) {
+    if (command == PAUSE || command == PLAY) {
+        set_paused(command == PAUSE);
+        return true;
+    }
+    std::optional<uint64_t> target;
+    if (command >= 0) {
+        target = static_cast<uint64_t>(command);
+    } else {
+        const int move = MOVE_BACK - command;
+        if (move >= 0 && move < static_cast<int>(std::size(PAGE_MOVES)))
+            target = player_target(PAGE_MOVES[move], host_->timeline(), host_->moment());
+    }
+    if (!target || host_->timeline().parts.empty()) {
+        const ShowMoment m = host_->moment();
+        web_player(STAYED, static_cast<double>(host_->retrace_count()), static_cast<double>(m.retrace), part_index(m));
+        return true;
+    }
+    host_->seek(*target);  // may start the show again, and not return
+    return false;
+}
+
+void WebBackend::set_paused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    const double now = emscripten_get_now();
+    if (paused) {
+        held_since_ms_ = now;
+    } else {
+        // No catch-up: the time held is not the show's.
+        start_ms_ += now - held_since_ms_;
+        music_start_ms_ += now - held_since_ms_;
+    }
+    const ShowMoment m = host_->moment();
+    web_player(paused ? HELD : PLAYING, static_cast<double>(host_->retrace_count()), static_cast<double>(m.retrace),
+               part_index(m));
+}
+
+int WebBackend::part_index(const ShowMoment& m) const {
+    return m.part ? static_cast<int>(m.part - host_->timeline().parts.data()) : -1;
 }
 
 void WebBackend::present() {
@@ -96,8 +180,9 @@ void WebBackend::present() {
         }
         for (int i = 0; i < SCREEN_BYTES; ++i) rgba_[i] = colour[screen[i]];
     }
-    web_retrace(static_cast<double>(host_->retrace_count()), start_ms_ + static_cast<double>(retraces_) * RETRACE_MS,
-                changed ? rgba_ : nullptr, static_cast<int>(sizeof rgba_));
+    web_retrace(static_cast<double>(host_->retrace_count()), static_cast<double>(host_->moment().retrace),
+                start_ms_ + static_cast<double>(retraces_) * RETRACE_MS, changed ? rgba_ : nullptr,
+                static_cast<int>(sizeof rgba_));
     // The sound's queue is topped up once the picture is out.
     render_music();
 }
@@ -106,11 +191,11 @@ void WebBackend::present() {
 
 uint64_t WebBackend::heard_sample() const {
     const int32_t heard = web_audio_heard();
-    return heard > 0 ? std::min(static_cast<uint64_t>(heard), queued_) : 0;
+    return heard_base_ + (heard > 0 ? std::min(static_cast<uint64_t>(heard), queued_ - heard_base_) : 0);
 }
 
 void WebBackend::render_music() {
-    if (!host_->music_playing()) return;
+    if (!host_->music_playing() || !taking_) return;
     if (audio_) {
         // The mixer runs a cushion ahead of the listener, a tick at a time.
         const uint64_t wanted = heard_sample() + static_cast<uint64_t>(web_audio_cushion());
@@ -140,7 +225,7 @@ MusicPosition WebBackend::heard_position() {
 }
 
 void WebBackend::music_started() {
-    queued_ = 0;
+    queued_ = heard_base_ = 0;
     music_start_ms_ = emscripten_get_now();
     render_music();
 }
@@ -151,10 +236,22 @@ void WebBackend::finish_music(uint64_t) {
         if (audio_) web_audio_push(tick_, n);
 }
 
+void WebBackend::suspend() {
+    // What was queued belongs to the moment left; the landing's sound follows it.
+    if (audio_) web_audio_drop();
+}
+
 void WebBackend::resume(const Landing& landing) {
     const double now = emscripten_get_now();
     retraces_ = landing.retrace;
     start_ms_ = now - static_cast<double>(landing.retrace) * RETRACE_MS;
-    queued_ = landing.music;
+    // The page's queue starts again at the landing's sample, from the next
+    // wait on: until then another seek can go on from here exactly.
+    queued_ = heard_base_ = landing.music;
+    taking_ = false;
     music_start_ms_ = now - static_cast<double>(landing.music) * 1000.0 / MUSIC_SAMPLE_RATE;
+    // Paused, it stays paused here: the hold counts from the landing.
+    if (paused_) held_since_ms_ = now;
+    const ShowMoment m = host_->moment();
+    web_player(LANDED, static_cast<double>(landing.retrace), static_cast<double>(m.retrace), part_index(m));
 }

@@ -2,7 +2,8 @@
 // waits that return to the browser through Asyncify, frames through the
 // colour table onto the page's canvas, the music rendered by libxmp in step
 // with the retraces a small cushion ahead of what the page's AudioWorklet has
-// played. The page's side is web/library_web.js and web/show.js.
+// played, and the page's player controls (pause, seek, the player's moves).
+// The page's side is web/library_web.js and web/show.js.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +29,19 @@ public:
     void music_started() override;
     MusicPosition heard_position() override;
     void finish_music(uint64_t ramp_end) override;
+    void suspend() override;
     void resume(const Landing& landing) override;
 
 private:
     void count_retraces();
+    // One command from the page's player; false once a seek goes on unseen
+    // (poll_events returns then, and the show runs on to the seek's moment).
+    bool obey(int command);
+    // Pausing holds the clock and the music's pace where they are; playing
+    // on moves them on by the time held, so nothing is caught up.
+    void set_paused(bool paused);
+    // The part's place in the timeline, -1 before the first.
+    int part_index(const ShowMoment& m) const;
     // The music: queued to the page a cushion ahead of the listener, or
     // without sound rendered into nothing at real-time pace.
     void render_music();
@@ -42,7 +52,13 @@ private:
     double start_ms_ = 0;        // the page's clock at retrace 0: the screen's opening
     uint64_t retraces_ = 0;
     uint64_t queued_ = 0;        // samples rendered since the music started
+    // The sample the page's queue began at: the music's start, or a seek's landing.
+    uint64_t heard_base_ = 0;
     double music_start_ms_ = 0;
+    // The music is taken on (rendered for the page) only from the first wait after a landing.
+    bool taking_ = true;
+    bool paused_ = false;
+    double held_since_ms_ = 0;   // the page's clock when the hold began (or last landed)
     int16_t tick_[2 * MUSIC_MAX_TICK_FRAMES] = {};
     // The picture as last shown, and the colour table it went through.
     uint8_t shown_screen_[SCREEN_BYTES] = {};

@@ -263,12 +263,14 @@ TEST(Record, AnInterruptedRecordingIsFinishedUpToThereAndSaysSo) {
         SCOPED_TRACE(c.signal);
         const std::string dir = temp_dir(std::string("record-interrupted-") + c.signal);
         const std::string file = dir + "/" + c.file;
-        // The signal comes once the recording has begun (its parts are there).
+        // The signal comes once the recording has begun (its parts are there),
+        // the program held meanwhile: a sound alone records at hundreds of
+        // times real time and could be done before a signal sent later came.
         std::string out;
         run_program({"sh", "-c",
                      std::string("\"$0\" --record \"$1\" 2>&1 & pid=$!; ") +
-                         "while [ -z \"$(ls -A \"$2\")\" ]; do sleep 0.05; done; sleep 0.3; kill -" + c.signal +
-                         " $pid; wait $pid; echo \"exit $?\"",
+                         "while [ -z \"$(ls -A \"$2\")\" ]; do sleep 0.01; done; sleep 0.05; kill -STOP $pid; kill -" +
+                         c.signal + " $pid; kill -CONT $pid; wait $pid; echo \"exit $?\"",
                      SELVA_LUMEN_EXECUTABLE, file, dir},
                     &out);
         EXPECT_NE(out.find("exit " + std::to_string(c.code)), std::string::npos) << out;

@@ -1,12 +1,17 @@
 // The served page in Debian's Chromium, headless: the poster, the start, the
 // title picture as the native build draws it, the sound, the retrace rate,
-// Escape at the insect, all with the network gone once loaded; the page opened
-// as a file and ?segment= names; screenshots. With --whole it plays the whole show
+// Escape at the insect, the player (pause, seeks and the parts, their
+// pictures against the native build's frames, ?t=, a touch screen), all with
+// the network gone once loaded; the page opened as a file and ?segment=
+// names; screenshots. With --whole it plays the whole show
 // and reports the page's main-thread time, retrace lateness and underruns;
 // --gl then draws through software GL (SwiftShader) as a machine with a GPU
-// would through its own, instead of without GPU compositing.
-// usage: node browser_test.mjs URL OUTDIR [--whole [--gl]]   (NODE_PATH finds puppeteer-core;
-// SITE, the site's folder, for the page opened as a file)
+// would through its own, instead of without GPU compositing. With --seeks it
+// times seeks to the show's last second, clicked on the timeline while it plays.
+// usage: node browser_test.mjs URL OUTDIR [--whole [--gl] | --seeks]   (NODE_PATH finds puppeteer-core;
+// SITE, the site's folder, for the page opened as a file; SELVA_LUMEN_NATIVE
+// and SELVA_LUMEN_DATA, the native program and its data, for the seeks' frames)
+import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -19,8 +24,22 @@ const puppeteer = require('puppeteer-core');
 const [url, outDir, ...modes] = process.argv.slice(2);
 const whole = modes.includes('--whole');
 const gl = modes.includes('--gl');
+const seeks = modes.includes('--seeks');
 const RATE = 25175000 / (800 * 449);
 fs.mkdirSync(outDir, { recursive: true });
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The native build's frame at retrace r (its --frames PNG), base64.
+function nativeFrame(r) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'selva-frame-'));
+  try {
+    execFileSync(process.env.SELVA_LUMEN_NATIVE, ['--fast', '--data', process.env.SELVA_LUMEN_DATA, '--frames', `${dir}:${r}-${r}`],
+      { stdio: 'ignore' });
+    return fs.readFileSync(path.join(dir, String(r).padStart(6, '0') + '.png')).toString('base64');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
 
 // CPU seconds so far of Chromium's processes of one type (renderer, gpu-process...), all their threads.
 function processSeconds(type) {
@@ -57,6 +76,42 @@ try {
   const page = await browser.newPage();
   page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
   page.on('pageerror', (e) => consoleErrors.push(String(e)));
+  // What scripts see of the page (its functions left out).
+  const snap = () => page.evaluate(() => JSON.parse(JSON.stringify(window.selvaLumen)));
+  // Arms a wait for the page's next "selvalumen" event of that change; the
+  // function returned awaits it (its detail and when it came, or null).
+  async function armEvent(change) {
+    await page.evaluate((c) => {
+      window.selvaTestEvent = new Promise((resolve) => {
+        document.addEventListener('selvalumen', function on(e) {
+          if (e.detail.change !== c) return;
+          document.removeEventListener('selvalumen', on);
+          resolve({ ...e.detail, at: performance.now() });
+        });
+      });
+    }, change);
+    return () => page.evaluate(() => Promise.race([window.selvaTestEvent, new Promise((r) => setTimeout(() => r(null), 15000))]));
+  }
+  // How many bytes of the page's last picture differ from this PNG's (base64).
+  const pictureDiffers = (png) => page.evaluate(async (data) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + data;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = 320; c.height = 200;
+    const x = c.getContext('2d');
+    x.drawImage(img, 0, 0);
+    const want = x.getImageData(0, 0, 320, 200).data, got = window.selvaLumen.picture();
+    let wrong = 0;
+    for (let i = 0; i < got.length; ++i) if (got[i] !== want[i]) ++wrong;
+    return wrong;
+  }, png);
+  const pictureSum = () => page.evaluate(() => window.selvaLumen.picture().reduce((a, v, i) => (a + v * (i % 251 + 1)) % 1000000007, 0));
+  // Where on the timeline retrace r is clicked (the middle of its place).
+  async function timelinePoint(r, end) {
+    const box = await page.evaluate(() => { const b = document.getElementById('timeline').getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+    return [box[0] + box[2] * (r - 0.5) / end, box[1] + box[3] / 2];
+  }
 
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.selvaLumen && window.selvaLumen.posterMs !== null, { timeout: 10000 });
@@ -98,6 +153,9 @@ try {
   // the page's thread up for a moment.)
   if (!whole) await checkTitlePicture();
   async function checkTitlePicture() {
+    // The controls, shown since the click, hide first.
+    await page.waitForFunction(() => !document.getElementById('stage').classList.contains('controls'), { timeout: 5000 });
+    await sleep(400);
     const shot = await page.screenshot({ encoding: 'base64' });
     const diff = await page.evaluate((want) => {
       const got = window.selvaLumen.picture();
@@ -108,8 +166,7 @@ try {
     check(diff.wrong === 0 && diff.retrace < 830,
       `the frame at retrace ${diff.retrace} is the title picture as the native build draws it (${diff.wrong} bytes differ)`);
     // And so is the page as it looks: the middle of every screen pixel whose
-    // neighbours share its colour (the view fills the window here; the corner
-    // button, shown while the pointer moves, is left out).
+    // neighbours share its colour (the view fills the window here).
     const seen = await page.evaluate(async (png, want) => {
       const img = new Image();
       img.src = 'data:image/png;base64,' + png;
@@ -122,7 +179,6 @@ try {
       const colour = (px, py) => { const i = 4 * (py * 320 + px); return (want[i] << 16) | (want[i + 1] << 8) | want[i + 2]; };
       let checked = 0, wrong = 0;
       for (let py = 1; py < 199; ++py) for (let px = 1; px < 319; ++px) {
-        if (px > 300 && py > 180) continue;
         const c0 = colour(px, py);
         let uniform = true;
         for (let dy = -1; dy <= 1; ++dy) for (let dx = -1; dx <= 1; ++dx) if (colour(px + dx, py + dy) !== c0) uniform = false;
@@ -145,7 +201,9 @@ try {
   check(sound.sound && playedSeconds > 9 && sound.peak > 1000,
     `sound plays: ${playedSeconds.toFixed(1)} s played through the AudioWorklet, peak ${sound.peak}`);
 
-  if (!whole) {
+  if (seeks) {
+    await timeSeeks();
+  } else if (!whole) {
     // Full screen: F on and off, a double-click on.
     const fullScreen = () => page.evaluate(() => !!document.fullscreenElement);
     const pause = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -172,6 +230,9 @@ try {
     check(cloudsAt - insectAt < 400, `Escape at the insect skips it: clouds at retrace ${cloudsAt}, ${cloudsAt - insectAt} after the insect began`);
     await new Promise((r) => setTimeout(r, 2000));
     await page.screenshot({ path: path.join(outDir, 'clouds.png') });
+    await checkPlayer();
+    await checkLinks();
+    await checkTouch();
   } else {
     await page.waitForFunction(() => window.selvaLumen.state === 'ended', { timeout: 400000, polling: 1000 });
     const wall = (Date.now() - startWall) / 1000;
@@ -190,7 +251,7 @@ try {
     check(end.exitCode === 0, 'the show ends with exit code 0');
     await page.screenshot({ path: path.join(outDir, 'end.png') });
   }
-  if (!whole) {
+  if (!whole && !seeks) {
     // One segment alone to its end, the end message, and playing again.
     await page.setOfflineMode(false);
     await page.goto(url + '?segment=dissolve', { waitUntil: 'load' });
@@ -248,6 +309,183 @@ try {
     await other.close();
   }
   check(consoleErrors.length === 0, `no console errors${consoleErrors.length ? ': ' + consoleErrors.join(' | ') : ''}`);
+
+  // The player on the show as it plays (after Escape at the insect, in the clouds).
+  async function checkPlayer() {
+    const facts = await page.evaluate(() => window.SELVA_LUMEN_FACTS);
+    const END = facts.endRetrace, parts = facts.parts;
+    const s0 = await snap();
+    const marks = await page.evaluate(() => Array.from(document.querySelectorAll('#timeline .part'), (p) => p.dataset.name));
+    check(JSON.stringify(s0.parts) === JSON.stringify(parts.map((p) => ({ name: p.name, start: p.start }))) && s0.parts.length === 7 &&
+      JSON.stringify(marks) === JSON.stringify(parts.map((p) => p.name)) && s0.duration === facts.duration,
+      `the parts: ${marks.join(', ')}, marked on the timeline, and the show's ${s0.duration.toFixed(1)} s`);
+
+    // Space pauses: the picture holds, no retrace is counted; again plays on, with no underrun.
+    await page.mouse.move(600, 400);
+    await page.mouse.move(640, 420);
+    let next = await armEvent('pause');
+    await page.keyboard.press('Space');
+    const held = await next();
+    const before = await snap(), heldPicture = await pictureSum();
+    await sleep(2000);
+    const still = await snap();
+    await page.screenshot({ path: path.join(outDir, 'paused.png') });
+    check(held && before.paused && still.retrace === held.retrace && still.moment === before.moment && (await pictureSum()) === heldPicture &&
+      still.lateRetraces === before.lateRetraces && still.playedFrames - before.playedFrames < 0.3 * 44000,
+      `Space pauses at retrace ${held && held.retrace}: 2 s later the same retrace and picture, ${((still.playedFrames - before.playedFrames) / 44).toFixed(0)} ms of sound played out`);
+    next = await armEvent('play');
+    await page.keyboard.press('Space');
+    const resumed = await next();
+    await sleep(2000);
+    const [t1, r1] = await page.evaluate(() => [performance.now(), window.selvaLumen.retrace]);
+    const on = await snap();
+    const expected = (t1 - resumed.at) / 1000 * RATE;
+    // (Late retraces are said, not checked: a busy machine makes them now and then.)
+    check(resumed && !on.paused && Math.abs(r1 - held.retrace - expected) < 5 && on.underruns === before.underruns &&
+      on.playedFrames - still.playedFrames > 1.6 * 44000,
+      `Space plays on: ${r1 - held.retrace} retraces counted in the ${((t1 - resumed.at) / 1000).toFixed(2)} s since (${expected.toFixed(0)} by the clock, none for the pause), ` +
+      `${on.underruns - before.underruns} underruns, ${on.lateRetraces - before.lateRetraces} late retraces, ${((on.playedFrames - still.playedFrames) / 44000).toFixed(1)} s of sound`);
+
+    // Seeks, paused so that the picture holds: each lands on the native build's frame at the page's retrace.
+    next = await armEvent('pause');
+    await page.keyboard.press('KeyK');
+    await next();
+    const landed = async (what, act, want) => {
+      const wait = await armEvent('seek');
+      await act();
+      const e = await wait();
+      const s = await snap();
+      const wrong = e ? await pictureDiffers(nativeFrame(s.retrace)) : -1;
+      check(e && s.paused && s.retrace === e.retrace && (want === undefined || s.retrace === want) && wrong === 0,
+        `${what}: lands paused at retrace ${s.retrace} (${s.time.toFixed(2)} s, ${s.effect}), the native frame there (${wrong} bytes differ), ${s.seekMs.toFixed(0)} ms from asking`);
+      return s;
+    };
+    const nothing = await page.evaluate(() => { try { window.selvaLumen.seek('soon'); window.selvaLumen.seek(undefined); return true; } catch (e) { return String(e); } });
+    check(nothing === true && (await snap()).retrace === (await snap()).retrace, 'seek() of something not a number does nothing and throws nothing');
+    await landed('seek(-5), clamped: the beginning', () => page.evaluate(() => window.selvaLumen.seek(-5)));
+    const mid = Math.ceil(30 * RATE);
+    await landed('seek(30), mid-insect', () => page.evaluate(() => window.selvaLumen.seek(30)), mid);
+    await landed('Right, 10 s on from the landing', () => page.keyboard.press('ArrowRight'), mid + facts.stepRetraces);
+    await landed('Page Down, the next part', () => page.keyboard.press('PageDown'), parts[2].retrace);
+    await page.mouse.move(640, 400);
+    await landed('the part-before button, the clouds just begun', () => page.click('#before'), parts[1].retrace);
+    await page.mouse.move(640, 420);
+    const [x, y] = await timelinePoint(END - 35, END);
+    const last = await landed('a click on the timeline at the last second', () => page.mouse.click(x, y));
+    check(last.retrace >= END - 70, `  that is the last second (retrace ${last.retrace} of ${END})`);
+    await page.screenshot({ path: path.join(outDir, 'seek-paused.png') });
+    // Played on from there, the show ends.
+    next = await armEvent('play');
+    await page.keyboard.press('Space');
+    await next();
+    await page.waitForFunction(() => window.selvaLumen.state === 'ended', { timeout: 10000 });
+    const end = await snap();
+    check(end.exitCode === 0 && end.underruns === before.underruns, `played on from the last second, the show ends (exit code ${end.exitCode}, ${end.underruns - before.underruns} underruns)`);
+    await page.mouse.move(640, 400);
+    await page.mouse.move(640, 420);
+    await page.screenshot({ path: path.join(outDir, 'bar-ended.png') });
+  }
+
+  // ?t= begins the show there: its picture the poster, the start playing on from it.
+  async function checkLinks() {
+    // Mute (M) and the volume are remembered from one visit to the next.
+    await page.evaluate(() => { window.selvaLumen.volume = 0.4; });
+    await page.keyboard.press('KeyM');
+    const mutedNow = (await snap()).muted;
+    await page.goto(url + '?t=1:40.5', { waitUntil: 'load' });
+    await page.waitForFunction(() => window.selvaLumen.posterMs !== null, { timeout: 20000 });
+    const kept = await page.evaluate(() => [window.selvaLumen.muted, window.selvaLumen.volume]);
+    await page.keyboard.press('KeyM');
+    const unmuted = await page.evaluate(() => !window.selvaLumen.muted && window.selvaLumen.volume === 0.4);
+    check(mutedNow && kept[0] === true && kept[1] === 0.4 && unmuted, `M mutes, and the page keeps mute and volume (${kept[1]}) for the next visit; M again unmutes`);
+    const p = await snap();
+    const want = Math.ceil(100.5 * RATE);
+    const wrong = await pictureDiffers(nativeFrame(want));
+    const label = await page.evaluate(() => document.getElementById('start').textContent);
+    await page.screenshot({ path: path.join(outDir, 'link-poster.png') });
+    check(p.state === 'poster' && p.paused && p.retrace === want && wrong === 0 && /1:40\.5/.test(label),
+      `?t=1:40.5: the poster is retrace ${p.retrace}'s picture as the native build draws it (${wrong} bytes differ), "${label}"`);
+    await page.click('#start');
+    await page.waitForFunction((w) => window.selvaLumen.retrace > w + 210, { timeout: 10000 }, want);
+    const q = await snap();
+    check(q.state === 'playing' && !q.paused && q.underruns === 0 && q.playedFrames > 2 * 44000 && q.effect === 'bobs',
+      `started, it plays on from there: ${q.effect} at retrace ${q.retrace}, ${(q.playedFrames / 44000).toFixed(1)} s of sound, ${q.underruns} underruns`);
+    await page.mouse.move(640, 400);
+    await page.mouse.move(640, 420);
+    await page.click('#link');
+    await page.waitForFunction(() => !document.getElementById('toast').hidden, { timeout: 5000 });
+    const link = (await snap()).link || '';
+    check(/\?t=1:4\d\.\d$/.test(link), `"copy a link to this moment" gives ${link}`);
+    await page.goto(url + '?t=1:75', { waitUntil: 'load' });
+    await page.waitForFunction(() => !document.getElementById('notice').hidden && window.selvaLumen.posterMs !== null, { timeout: 20000 });
+    const said = await page.evaluate(() => document.getElementById('notice').textContent);
+    const titleWrong = await page.evaluate((want) => {
+      const got = window.selvaLumen.picture();
+      let w = 0;
+      for (let i = 0; i < got.length; ++i) if (got[i] !== want[i]) ++w;
+      return w;
+    }, posterPixels);
+    await page.screenshot({ path: path.join(outDir, 'link-refused.png') });
+    const r = await snap();
+    check(/t=1:75/.test(said) && /00 to 59/.test(said) && r.state === 'poster' && r.retrace === 0 && titleWrong === 0,
+      `?t=1:75 says why on the page ("${said}") and offers the show from the beginning, the title picture its poster`);
+  }
+
+  // On a touch screen: the hint names taps; a tap shows the controls, which hide again.
+  async function checkTouch() {
+    await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForSelector('#start:not([disabled])', { timeout: 20000 });
+    const hint = await page.evaluate(() => document.getElementById('hint').textContent);
+    await page.screenshot({ path: path.join(outDir, 'touch-poster.png') });
+    await page.tap('#start');
+    await page.waitForFunction(() => window.selvaLumen.retrace > 150, { timeout: 20000 });
+    await page.touchscreen.tap(195, 420);
+    await sleep(300);
+    const shown = await page.evaluate(() => document.getElementById('stage').classList.contains('controls'));
+    await page.screenshot({ path: path.join(outDir, 'touch-controls.png') });
+    const facts = await page.evaluate(() => window.SELVA_LUMEN_FACTS);
+    const wait = await armEvent('seek');
+    const [x, y] = await timelinePoint(facts.parts[3].retrace + 300, facts.endRetrace);
+    await page.touchscreen.tap(x, y);
+    const landedAt = await wait();
+    await sleep(2600);
+    const hidden = await page.evaluate(() => !document.getElementById('stage').classList.contains('controls'));
+    await page.screenshot({ path: path.join(outDir, 'touch-hidden.png') });
+    const s = await snap();
+    check(/Tap/.test(hint) && !/Space/.test(hint) && shown && landedAt && s.effect === 'water' && hidden,
+      `on a touch screen the hint says "${hint}"; a tap shows the controls, a tap on the timeline goes to ${landedAt && (landedAt.time).toFixed(1)} s (${s.effect}), and they hide after 2 s`);
+    await page.setViewport({ width: 1280, height: 960 });
+  }
+
+  // Seeks to the last second, clicked on the timeline as the show plays; each
+  // from the start again (a seek back to the title first).
+  async function timeSeeks() {
+    const facts = await page.evaluate(() => window.SELVA_LUMEN_FACTS);
+    const END = facts.endRetrace;
+    const handed = [], shown = [], wall = [];
+    for (let i = 0; i < 7; ++i) {
+      let wait = await armEvent('seek');
+      await page.evaluate(() => window.selvaLumen.seek(5));
+      await wait();
+      await sleep(1500);
+      await page.mouse.move(640, 400);
+      await page.mouse.move(640, 420);
+      const [x, y] = await timelinePoint(END - 35, END);
+      wait = await armEvent('seek');
+      const t0 = Date.now();
+      await page.mouse.click(x, y);
+      const e = await wait();
+      wall.push(Date.now() - t0);
+      await sleep(200);
+      const s = await snap();
+      check(e && s.moment >= END - 70, `seek ${i + 1}: retrace ${e && e.retrace}, ${s.seekMs.toFixed(0)} ms from the click to its picture handed to the canvas, ${s.seekShownMs.toFixed(0)} ms to the next frame drawn`);
+      handed.push(s.seekMs);
+      shown.push(s.seekShownMs);
+    }
+    const stats = (a) => { const b = [...a].sort((p, q) => p - q); return `min ${b[0].toFixed(0)}, median ${b[b.length >> 1].toFixed(0)}, max ${b[b.length - 1].toFixed(0)} ms`; };
+    console.log(`seeks to the last second: to the picture handed on ${stats(handed)}; to the next frame drawn ${stats(shown)}; the test's own wall time ${stats(wall)}`);
+  }
 } finally {
   await browser.close();
   fs.rmSync(profile, { recursive: true, force: true });
