@@ -27,50 +27,7 @@ MeshVertex with_product(int32_t x, int32_t y, int32_t z) { return {x, y, z, mul3
 // ulp): truncated, it is the integer root.
 constexpr uint64_t EXACT_DOUBLE_LIMIT = uint64_t{1} << 52;
 
-// The face normals found so far, by value: open addressing over a table of
-// list indexes + 1 (0 = free) that lives in the triangle buffer, which
-// nothing reads before the first frame's transform fills it.
-constexpr uint32_t NORMAL_SLOTS = 32768;
-static_assert(NORMAL_SLOTS * sizeof(uint32_t) <= MESH_BUFFER_BYTES[8] && MAX_MESH_FACES < NORMAL_SLOTS / 2);
-
-class NormalIndex {
-public:
-    NormalIndex(CountedList<MeshVertex>& normals, void* table) : normals_(normals), slots_(static_cast<uint32_t*>(table)) {
-        std::fill_n(slots_, NORMAL_SLOTS, 0u);
-        for (uint32_t i = 0; i < *normals.count; ++i) {
-            const MeshVertex& n = normals.entries[i];
-            uint32_t* slot = find(n.x, n.y, n.z);
-            if (*slot == 0) *slot = i + 1;
-        }
-    }
-
-    // The index find_or_add_face_normal gives: the first equal entry's, or a new one's.
-    uint32_t find_or_add(int32_t x, int32_t y, int32_t z) {
-        uint32_t* slot = find(x, y, z);
-        if (*slot == 0) {
-            const uint32_t count = *normals_.count;
-            normals_.entries[count] = with_product(x, y, z);
-            *normals_.count = count + 1;
-            *slot = count + 1;
-        }
-        return *slot - 1;
-    }
-
-private:
-    uint32_t* find(int32_t x, int32_t y, int32_t z) {
-        const auto u = [](int32_t c) { return static_cast<uint32_t>(c); };
-        const uint32_t h = (u(x) * 0x9E3779B1u) ^ (u(y) * 0x85EBCA77u) ^ (u(z) * 0xC2B2AE3Du);
-        for (uint32_t i = h ^ (h >> 16);; ++i) {
-            uint32_t* slot = slots_ + i % NORMAL_SLOTS;
-            if (*slot == 0) return slot;
-            const MeshVertex& n = normals_.entries[*slot - 1];
-            if (n.x == x && n.y == y && n.z == z) return slot;
-        }
-    }
-
-    CountedList<MeshVertex>& normals_;
-    uint32_t* slots_;
-};
+static_assert(FACE_NORMAL_SLOTS * sizeof(uint32_t) <= MESH_BUFFER_BYTES[8] && MAX_MESH_FACES < FACE_NORMAL_SLOTS / 2);
 
 }  // namespace
 
@@ -117,22 +74,38 @@ std::array<int32_t, 3> normalise(int32_t x, int32_t y, int32_t z) {
             static_cast<int32_t>(int64_t{z} * VIEW_ONE / length)};
 }
 
-uint32_t find_or_add_face_normal(CountedList<MeshVertex>& normals, int32_t x, int32_t y, int32_t z) {
-    const uint32_t count = *normals.count;
-    for (uint32_t i = 0; i < count; ++i) {
-        const MeshVertex& n = normals.entries[i];
-        if (n.x == x && n.y == y && n.z == z) return i;
+// Open addressing over list indexes + 1 (0 = free).
+FaceNormalIndex::FaceNormalIndex(CountedList<MeshVertex>& normals, uint32_t* table) : normals_(normals), slots_(table) {
+    *normals_.count = 0;
+    std::fill_n(slots_, FACE_NORMAL_SLOTS, 0u);
+}
+
+uint32_t FaceNormalIndex::find_or_add(int32_t x, int32_t y, int32_t z) {
+    uint32_t* slot = find(x, y, z);
+    if (*slot == 0) {
+        const uint32_t count = *normals_.count;
+        normals_.entries[count] = with_product(x, y, z);
+        *normals_.count = count + 1;
+        *slot = count + 1;
     }
-    normals.entries[count] = with_product(x, y, z);
-    *normals.count = count + 1;
-    return count;
+    return *slot - 1;
+}
+
+uint32_t* FaceNormalIndex::find(int32_t x, int32_t y, int32_t z) {
+    const auto u = [](int32_t c) { return static_cast<uint32_t>(c); };
+    const uint32_t h = (u(x) * 0x9E3779B1u) ^ (u(y) * 0x85EBCA77u) ^ (u(z) * 0xC2B2AE3Du);
+    for (uint32_t i = h ^ (h >> 16);; ++i) {
+        uint32_t* slot = slots_ + i % FACE_NORMAL_SLOTS;
+        if (*slot == 0) return slot;
+        const MeshVertex& n = normals_.entries[*slot - 1];
+        if (n.x == x && n.y == y && n.z == z) return slot;
+    }
 }
 
 void build_mesh(PolygonState& polygon) {
     MeshObject& mesh = polygon.mesh;
     const uint8_t* d = polygon.current_description;
     *mesh.vertices.count = 0;
-    *mesh.face_normals.count = 0;
     *mesh.faces.count = 0;
 
     const uint32_t vertex_count = read16(d);
@@ -154,7 +127,9 @@ void build_mesh(PolygonState& polygon) {
     const uint32_t face_count = read16(f);
     *mesh.faces.count = face_count;
     const MeshVertex* v = mesh.vertices.entries;
-    NormalIndex normal_index(mesh.face_normals, polygon.draw_list.triangles);
+    // The index lives in the triangle buffer, which nothing reads before the
+    // first frame's transform fills it.
+    FaceNormalIndex normal_index(mesh.face_normals, reinterpret_cast<uint32_t*>(polygon.draw_list.triangles));
     for (uint32_t i = 0; i < face_count; ++i) {
         const uint8_t* p = f + 2 + 6 * i;
         const int32_t i0 = read16(p), i1 = read16(p + 2), i2 = read16(p + 4);

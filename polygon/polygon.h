@@ -123,7 +123,20 @@ void allocate_mesh_buffers(Host& host, PolygonState& polygon);
 // Expands the current description into the vertex, face-normal, face and
 // vertex-normal lists and the radius.
 void build_mesh(PolygonState& polygon);
-uint32_t find_or_add_face_normal(CountedList<MeshVertex>& normals, int32_t x, int32_t y, int32_t z);
+// The face normals by value as build_mesh lists them: find_or_add gives the
+// first equal entry's index, or a new entry's. The list starts empty; `table`
+// holds FACE_NORMAL_SLOTS slots.
+constexpr uint32_t FACE_NORMAL_SLOTS = 32768;
+class FaceNormalIndex {
+public:
+    FaceNormalIndex(CountedList<MeshVertex>& normals, uint32_t* table);
+    uint32_t find_or_add(int32_t x, int32_t y, int32_t z);
+
+private:
+    uint32_t* find(int32_t x, int32_t y, int32_t z);
+    CountedList<MeshVertex>& normals_;
+    uint32_t* slots_;
+};
 uint32_t integer_sqrt32(uint32_t n);
 uint64_t integer_sqrt64(uint64_t n);
 // c − (c >> 5): the vertex normals' shrink to about 31/32.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "tests/polygon/polygon_support.h"
 
@@ -11,12 +12,13 @@ namespace {
 TEST(Mesh, EqualNormalsShareAnEntryAndNeighboursStayApart) {
     MeshDemo t;
     CountedList<MeshVertex>& normals = t.polygon().mesh.face_normals;
-    *normals.count = 0;
+    std::vector<uint32_t> table(FACE_NORMAL_SLOTS);
+    FaceNormalIndex index(normals, table.data());
     const std::pair<std::array<int32_t, 3>, uint32_t> cases[] = {
         {{0, 0, 1024}, 0}, {{0, 0, 1024}, 0}, {{0, 0, 1023}, 1}, {{1, 0, 1024}, 2},
         {{-3, 700, 12}, 3}, {{0, 0, 1023}, 1}, {{-3, 700, 12}, 3},
     };
-    for (const auto& [n, index] : cases) EXPECT_EQ(find_or_add_face_normal(normals, n[0], n[1], n[2]), index);
+    for (const auto& [n, at] : cases) EXPECT_EQ(index.find_or_add(n[0], n[1], n[2]), at);
     EXPECT_EQ(*normals.count, 4u);
     EXPECT_EQ(normals.entries[3].xy, -2100);
 
