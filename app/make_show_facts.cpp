@@ -39,8 +39,11 @@ std::string parts_source(const ShowTimeline& t) {
     std::ostringstream s;
     s << "// Made by the build (app/make_show_facts.cpp): where each part of the show\n"
       << "// begins in the whole show on the virtual clock, and where the show ends.\n"
+      << "// (A part begins with its own first picture; its effect is entered a little before.)\n"
       << "inline constexpr uint64_t SHOW_PART_STARTS[] = {";
     for (size_t i = 0; i < t.parts.size(); ++i) s << (i ? ", " : "") << t.parts[i].start;
+    s << "};\ninline constexpr uint64_t SHOW_PART_ENTERED[] = {";
+    for (size_t i = 0; i < t.parts.size(); ++i) s << (i ? ", " : "") << t.parts[i].entered;
     s << "};\ninline constexpr uint64_t SHOW_END_RETRACE = " << t.length << ";\n";
     return s.str();
 }
@@ -57,11 +60,13 @@ std::string facts_script(const ShowTimeline& t) {
       << "  screenHeight: " << SCREEN_HEIGHT << ",\n"
       << "  endRetrace: " << t.length << ",\n"
       << "  duration: " << number(seconds(t.length)) << ",\n"
+      << "  endListed: '" << listed_time_text(t.length) << "',\n"
       << "  stepRetraces: " << PLAYER_STEP_RETRACES << ",\n"
       << "  partGraceRetraces: " << PLAYER_PART_GRACE_RETRACES << ",\n"
       << "  parts: [\n";
     for (const ShowPart& p : t.parts)
-        s << "    { name: '" << p.name << "', retrace: " << p.start << ", start: " << number(seconds(p.start)) << " },\n";
+        s << "    { name: '" << p.name << "', retrace: " << p.start << ", start: " << number(seconds(p.start))
+          << ", listed: '" << listed_time_text(p.start) << "' },\n";
     s << "  ],\n};\n";
     return s.str();
 }
@@ -76,8 +81,8 @@ bool write_manual(const std::string& template_path, const std::string& path, con
             continue;
         }
         placed = true;
-        for (const ShowPart& p : t.parts) out << ".TP\n.B " << p.name << "\n" << moment_text(p.start) << "\n";
-        out << ".TP\n.I end\n" << moment_text(t.length) << "\n";
+        for (const ShowPart& p : t.parts) out << ".TP\n.B " << p.name << "\n" << listed_time_text(p.start) << "\n";
+        out << ".TP\n.I end\n" << listed_time_text(t.length) << "\n";
     }
     if (!placed) {
         std::cerr << "make_show_facts: " << template_path << " has no line for the parts\n";

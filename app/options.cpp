@@ -112,7 +112,7 @@ bool parse_start(const std::string& v, HostOptions& o, std::string& error) {
     if (colon != std::string::npos && std::stoul(whole) >= 60)
         return fail(error, "--start", v, "the seconds of M:SS go from 00 to 59");
     const ShowTimeline& show = show_timeline();
-    const std::string past_end = "at or past the show's end (" + moment_text(show.length) + ")";
+    const std::string past_end = "at or past the show's end (" + listed_time_text(show.length) + ")";
     const uint64_t seconds = std::stoull(minutes) * 60 + std::stoull(whole);
     // A day is past any end, and keeps the exact sum below in 64 bits.
     if (seconds >= 86400) return fail(error, "--start", v, past_end);
@@ -172,8 +172,9 @@ const OptionSpec OPTIONS[] = {
      [](const std::string&, CommandLine& c, std::string&) { return c.host.record_lossless = true; }, "--record"},
     {"--segment", "NAME", "play only one segment of the show (the list is below)",
      [](const std::string& v, CommandLine& c, std::string& e) {
-         if (!find_segment(v)) return fail(e, "--segment", v, "no such segment; the segments are " + segment_names());
-         c.host.segment = v;
+         const Segment* segment = find_segment(v);
+         if (!segment) return fail(e, "--segment", v, "no such segment; the segments are " + segment_names());
+         c.host.segment = segment->name;
          return true;
      }},
     {"--start", "TIME",

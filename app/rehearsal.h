@@ -9,7 +9,9 @@
 
 class RehearsalHost : public VirtualHost {
 public:
-    explicit RehearsalHost(const HostOptions& options) : VirtualHost(quiet(options, console_)) {}
+    // `sink`, if any, sees its frames and sound.
+    explicit RehearsalHost(const HostOptions& options, std::unique_ptr<ShowSink> sink = nullptr)
+        : VirtualHost(quiet(options, console_), std::move(sink)) {}
 
 private:
     class NullBuffer : public std::streambuf {

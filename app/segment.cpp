@@ -1,5 +1,7 @@
 #include "app/segment.h"
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "app/rehearsal.h"
@@ -29,8 +31,12 @@ ShowClock rehearse_show_clock(const HostOptions& options) {
 }
 
 const Segment* find_segment(std::string_view name) {
+    // In any case, as the page takes it.
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
     for (const Segment& s : show_segments())
-        if (name == s.name) return &s;
+        if (std::ranges::equal(name, std::string_view(s.name), same)) return &s;
     return nullptr;
 }
 

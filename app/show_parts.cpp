@@ -12,7 +12,7 @@ const ShowTimeline& show_timeline() {
         ShowTimeline t;
         const auto segments = show_segments();
         for (size_t i = 0; i < segments.size() && i < std::size(SHOW_PART_STARTS); ++i)
-            t.parts.push_back({segments[i].name, segments[i].effect.name, SHOW_PART_STARTS[i]});
+            t.parts.push_back({segments[i].name, segments[i].effect.name, SHOW_PART_STARTS[i], SHOW_PART_ENTERED[i]});
         t.length = SHOW_END_RETRACE;
         return t;
     }();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "host/platform.h"
 #include "host/sanitizer.h"
@@ -39,6 +40,21 @@ AllocationStack::~AllocationStack() {
         UNPOISON(arena_, capacity_);
         free_arena(arena_, static_cast<size_t>(capacity_));
     }
+}
+
+AllocationStack::AllocationStack(AllocationStack&& other) noexcept : capacity_(0), fail_request_(0) {
+    *this = std::move(other);
+}
+
+AllocationStack& AllocationStack::operator=(AllocationStack&& other) noexcept {
+    std::swap(arena_, other.arena_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(fail_request_, other.fail_request_);
+    std::swap(requests_, other.requests_);
+    std::swap(top_, other.top_);
+    std::swap(written_, other.written_);
+    blocks_.swap(other.blocks_);
+    return *this;
 }
 
 AllocResult AllocationStack::allocate(uint32_t size) {

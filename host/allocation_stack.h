@@ -20,6 +20,9 @@ public:
     ~AllocationStack();
     AllocationStack(const AllocationStack&) = delete;
     AllocationStack& operator=(const AllocationStack&) = delete;
+    // A run made afresh takes the new arena; the old one goes with the other.
+    AllocationStack(AllocationStack&& other) noexcept;
+    AllocationStack& operator=(AllocationStack&& other) noexcept;
 
     AllocResult allocate(uint32_t size);
     // Frees the most recent block still held; false when none is held.

@@ -11,7 +11,6 @@
 
 #include "core/timing.h"
 #include "host/cp437.h"
-#include "host/png.h"
 #include "host/stop_signal.h"
 
 #ifndef SELVA_LUMEN_DATA_DIR
@@ -29,10 +28,11 @@ class Host::Link final : public BackendHost {
 public:
     explicit Link(Host& host) : host_(host) {}
     void retrace() override { host_.on_retrace(); }
-    uint64_t retrace_count() const override { return host_.retrace_count_; }
-    const uint8_t* screen() const override { return host_.screen_.data(); }
-    const uint8_t* dac() const override { return host_.dac_; }
+    uint64_t retrace_count() const override { return host_.run_.retrace_count; }
+    const uint8_t* screen() const override { return host_.run_.screen.data(); }
+    const uint8_t* dac() const override { return host_.run_.dac; }
     void key(uint8_t code) override { host_.keyboard_event(code); }
+    void request(const PlayerRequest& request) override { host_.player_.request(request); }
     [[noreturn]] void close() override { host_.exit_program(0); }
     int render_music_tick(int16_t* out) override { return host_.music_.render_tick(out); }
     uint64_t pull_music(int16_t* out, int frames) override { return host_.music_.pull(out, frames); }
@@ -41,9 +41,9 @@ public:
     MusicPosition music_heard_at(uint64_t sample) override { return host_.music_.heard_at(sample); }
     bool music_playing() override { return host_.music_.started(); }
     std::ostream& console() override { return host_.console(); }
-    const ShowTimeline& timeline() const override { return host_.timeline_; }
+    const ShowTimeline& timeline() const override { return host_.timeline(); }
     ShowMoment moment() const override { return host_.moment(); }
-    void seek(uint64_t retrace) override { host_.seek(retrace); }
+    bool paused() const override { return host_.paused(); }
 
 private:
     Host& host_;
@@ -52,36 +52,27 @@ private:
 Host::Host(const HostOptions& options, std::unique_ptr<Backend> backend)
     : options_(options),
       console_(options.console ? options.console : &std::cout),
-      stack_(options.memory, options.fail_alloc),
-      screen_(SCREEN_BYTES, 0),
+      trace_(options.trace_file),
+      frames_(options),
       link_(std::make_unique<Link>(*this)),
-      backend_(std::move(backend)) {
+      run_(options, *link_),
+      backend_(std::move(backend)),
+      player_(run_.player, *backend_, music_) {
     std::stable_sort(options_.key_events.begin(), options_.key_events.end(),
                      [](const KeyEvent& a, const KeyEvent& b) { return a.retrace < b.retrace; });
-    if (!options_.trace_file.empty()) trace_ = std::fopen(options_.trace_file.c_str(), "wb");
-    if (!options_.frames_dir.empty()) {
-        std::error_code ec;
-        fs::create_directories(options_.frames_dir, ec);
-    }
     backend_->start(*link_);
     music_.set_audible(backend_->music_heard());
-    seek_clock_.attach(*link_, nullptr);
-    if (options_.start_retrace > 0) begin_seek(options_.start_retrace);
+    if (options_.start_retrace > 0) player_.begin_run(options_.start_retrace);
 }
 
-Host::~Host() {
-    if (trace_) std::fclose(trace_);
-}
+Host::~Host() = default;
 
 void Host::trace(const char* fmt, ...) {
-    // The moments a seek passes over are not the run's: it goes on from its moment.
-    if (!trace_ || seeking_) return;
-    std::fprintf(trace_, "%llu ", static_cast<unsigned long long>(retrace_count_));
+    if (player_.seeking()) return;
     va_list args;
     va_start(args, fmt);
-    std::vfprintf(trace_, fmt, args);
+    trace_.line(run_.retrace_count, fmt, args);
     va_end(args);
-    std::fputc('\n', trace_);
 }
 
 void Host::quit_with_message(const char* message) {
@@ -89,18 +80,19 @@ void Host::quit_with_message(const char* message) {
     *console_ << cp437_to_utf8(message);
     // The message as the system has it; the line after says why, when the
     // host knows: a block request it could not meet.
-    if (failed_request_) *console_ << "Cause: " << shortage_cause(*failed_request_) << "\n";
+    if (run_.failed_request) *console_ << "Cause: " << shortage_cause(*run_.failed_request) << "\n";
     *console_ << std::flush;
     exit_program(1);
 }
 
 std::string Host::shortage_cause(uint32_t size) const {
-    if (options_.fail_alloc && stack_.requests() == options_.fail_alloc)
+    const AllocationStack& stack = run_.stack;
+    if (options_.fail_alloc && stack.requests() == options_.fail_alloc)
         return "--fail-alloc " + std::to_string(options_.fail_alloc) + " made that block request (" +
                std::to_string(size) + " bytes) fail, as asked";
     std::string cause = "a block of " + std::to_string(size) + " bytes does not fit in the memory given (--memory " +
                         std::to_string(options_.memory) + ": " +
-                        std::to_string(stack_.capacity() - stack_.bytes_held()) + " bytes free)";
+                        std::to_string(stack.capacity() - stack.bytes_held()) + " bytes free)";
     if (options_.memory_needed)
         cause += "; the show needs " + std::to_string(options_.memory_needed) +
                  " bytes (leave --memory out for the default, " + std::to_string(HostOptions{}.memory) + ")";
@@ -114,23 +106,19 @@ void Host::exit_program(int code) {
         backend_->stop();
         backend_->close_screen();
         trace("exit %d", code);
-        if (trace_) std::fflush(trace_);
+        trace_.flush();
     }
     throw ProgramExit{code};
 }
 
 void Host::end_music() {
     const uint64_t ramp_end = music_.stop();
-    if (music_.started()) {
-        // A show that ends on its way to a seek's moment never gave the back end its music.
-        if (seeking_) seek_clock_.finish_music();
-        else backend_->finish_music(ramp_end);
-    }
+    if (music_.started()) player_.finish_music(ramp_end);
     music_.end();
 }
 
-void Host::install_retrace_timer(int) { timer_installed_ = true; }
-void Host::install_keyboard_handler(int) { keyboard_installed_ = true; }
+void Host::install_retrace_timer(int) { run_.timer_installed = true; }
+void Host::install_keyboard_handler(int) { run_.keyboard_installed = true; }
 int Host::detect_windows() { return 0; }
 
 std::string Host::find_file(const std::string& name, std::string& cause) const {
@@ -206,51 +194,38 @@ uint8_t* Host::load_file(const char* name, uint32_t* size) {
     return data;
 }
 
-void Host::clock_wait() {
-    if (!seeking_) {
-        backend_->wait_retrace();
-        exact_ = false;  // the show goes on on the back end's clock, not the seek's
-        return;
-    }
-    seek_clock_.wait_retrace();
-    if (landing_) land();
-}
-
-void Host::clock_idle() {
-    if (!seeking_) {
-        backend_->idle();
-        exact_ = false;
-        return;
-    }
-    seek_clock_.idle();
-    if (landing_) land();
-}
-
 uint32_t Host::wait_for_retrace() {
-    clock_wait();
-    if (!seeking_) {
+    player_.wait_retrace();
+    if (!player_.seeking()) {
         backend_->present();
         backend_->poll_events();
+        after_poll();
     }
     if (const int signal = stop_signal()) exit_program(128 + signal);
-    if (!timer_installed_) {
-        returned_count_ = retrace_count_;
+    if (!run_.timer_installed) {
+        run_.returned_count = run_.retrace_count;
         return 1;
     }
-    const uint64_t ticks = retrace_count_ - returned_count_ + retrace_credit_;
-    returned_count_ = retrace_count_;
-    retrace_credit_ = 0;
+    const uint64_t ticks = run_.retrace_count - run_.returned_count + run_.retrace_credit;
+    run_.returned_count = run_.retrace_count;
+    run_.retrace_credit = 0;
     return static_cast<uint32_t>(std::max<uint64_t>(ticks, 1));
 }
 
 void Host::idle() {
-    const uint64_t before = retrace_count_;
-    clock_idle();
-    if (!seeking_) {
-        if (retrace_count_ != before) backend_->present();
+    const uint64_t before = run_.retrace_count;
+    player_.idle();
+    if (!player_.seeking()) {
+        if (run_.retrace_count != before) backend_->present();
         backend_->poll_events();
+        after_poll();
     }
     if (const int signal = stop_signal()) exit_program(128 + signal);
+}
+
+void Host::after_poll() {
+    // Held here while paused; a seek may start the show again from here.
+    player_.serve(run_.retrace_count);
 }
 
 void Host::replay_music(std::span<const MusicStep> steps) {
@@ -289,8 +264,7 @@ bool Host::require_music_cues(int last_order, MusicPosition row_cue) {
 void Host::start_music() {
     trace("start_music");
     music_.start();
-    if (seeking_) seek_clock_.music_started();
-    else backend_->music_started();
+    player_.music_started();
 }
 
 void Host::set_music_volume(int volume) {
@@ -299,7 +273,7 @@ void Host::set_music_volume(int volume) {
 }
 
 MusicPosition Host::get_music_position() {
-    return seeking_ ? seek_clock_.heard_position() : backend_->heard_position();
+    return player_.heard_position();
 }
 
 void Host::seek_music(int order, int) {
@@ -308,21 +282,21 @@ void Host::seek_music(int order, int) {
 }
 
 AllocResult Host::allocate_block(uint32_t size) {
-    const AllocResult r = stack_.allocate(size);
+    const AllocResult r = run_.stack.allocate(size);
     trace("alloc %u %s", size, r.ok ? "ok" : "fail");
-    if (r.ok) failed_request_.reset();
-    else failed_request_ = size;
+    if (r.ok) run_.failed_request.reset();
+    else run_.failed_request = size;
     return r;
 }
 
 void Host::free_last_block() {
     trace("free");
-    stack_.free_last();
+    run_.stack.free_last();
 }
 
 void Host::set_mode_13h() {
     trace("mode13h");
-    std::fill(screen_.begin(), screen_.end(), 0);
+    std::fill(run_.screen.begin(), run_.screen.end(), 0);
     // A show run again keeps the window it opened.
     if (!screen_opened_) backend_->open_screen();
     screen_opened_ = true;
@@ -332,120 +306,40 @@ void Host::write_dac(uint8_t first, const uint8_t* rgb, int count) {
     trace("palette %d %d", first, count);
     unsigned index = first;
     for (int i = 0; i < count * 3; ++i) {
-        dac_[(index * 3 + static_cast<unsigned>(i)) % DAC_BYTES] = rgb[i] & 0x3F;
+        run_.dac[(index * 3 + static_cast<unsigned>(i)) % DAC_BYTES] = rgb[i] & 0x3F;
     }
 }
 
 void Host::trace_effect(const char* entry_name) {
-    for (size_t i = 0; i < timeline_.parts.size(); ++i) {
-        if (timeline_.parts[i].entry == entry_name) {
-            part_ = i;
-            part_began_ = retrace_count_;
-        }
-    }
+    player_.effect_began(entry_name, run_.retrace_count);
     const MusicPosition p = get_music_position();
     trace("effect %s %d %d", entry_name, p.order, p.row);
 }
 
-ShowMoment Host::moment() const {
-    ShowMoment m;
-    m.retrace = retrace_count_;
-    if (part_ < timeline_.parts.size()) {
-        // After an Escape the show runs ahead of the whole show's clock: the
-        // part playing says where it is.
-        m.part = &timeline_.parts[part_];
-        m.retrace = m.part->start + (retrace_count_ - part_began_);
-    }
-    return m;
-}
-
-void Host::seek(uint64_t retrace) {
-    if (timeline_.parts.empty() || timeline_.length == 0) return;
-    retrace = std::min(retrace, timeline_.length - 1);
-    backend_->suspend();
-    if (exact_ && part_ < timeline_.parts.size() && retrace > retrace_count_ &&
-        moment().retrace == retrace_count_) {
-        // The show runs on unseen from the poll that asked for it.
-        begin_seek(retrace);
-        return;
-    }
-    throw ShowRestart{retrace};
-}
-
 void Host::restart(uint64_t retrace) {
-    stack_.reset();
-    std::fill(screen_.begin(), screen_.end(), 0);
-    std::fill(std::begin(dac_), std::end(dac_), 0);
-    last_key_ = keyboard_port_ = 0;
-    std::fill(std::begin(key_down_), std::end(key_down_), 0);
-    timer_installed_ = keyboard_installed_ = false;
-    retrace_count_ = returned_count_ = retrace_credit_ = 0;
-    next_key_event_ = 0;
-    failed_request_.reset();
-    part_ = SIZE_MAX;
-    part_began_ = 0;
+    run_ = ShowRun(options_, *link_);
     music_.reset();
     restarted_ = true;
-    seek_clock_ = LockstepClock{};
-    seek_clock_.attach(*link_, nullptr);
-    exact_ = true;
-    if (retrace > 0) begin_seek(retrace);
-    else backend_->resume({0, 0, 0});
-}
-
-void Host::begin_seek(uint64_t target) {
-    seeking_ = true;
-    landing_ = false;
-    seek_target_ = target;
-    seek_clock_.capture_from(retrace_sample(target));
-}
-
-void Host::land() {
-    seeking_ = landing_ = false;
-    exact_ = true;
-    // What the seek's clock rendered past the moment is the music's next sound.
-    const uint64_t from = retrace_sample(seek_target_);
-    const int frames = seek_clock_.captured_frames();
-    if (music_.started() && frames > 0) {
-        music_.hand_back(from, seek_clock_.captured(), frames);
-        seek_clock_.set_state(seek_clock_.retraces(), seek_clock_.now(), from);
-    }
-    backend_->resume({seek_target_, seek_clock_.now(), from});
+    player_.begin_run(retrace);
 }
 
 void Host::keyboard_event(uint8_t code) {
-    if (!keyboard_installed_) return;
+    if (!run_.keyboard_installed) return;
     trace("key %d", code);
-    keyboard_port_ = code;
+    run_.keyboard_port = code;
     if (code & 0x80) {
-        key_down_[code & 0x7F] = 0;
+        run_.key_down[code & 0x7F] = 0;
     } else {
-        key_down_[code] = 1;
-        last_key_ = code;
+        run_.key_down[code] = 1;
+        run_.last_key = code;
     }
 }
 
 void Host::on_retrace() {
-    ++retrace_count_;
-    if (seeking_ && retrace_count_ >= seek_target_) {
-        seeking_ = false;
-        landing_ = true;
-    }
-    while (next_key_event_ < options_.key_events.size() &&
-           options_.key_events[next_key_event_].retrace <= retrace_count_) {
-        keyboard_event(options_.key_events[next_key_event_].code);
-        ++next_key_event_;
-    }
-    if (!options_.frames_dir.empty() && !seeking_ && retrace_count_ >= options_.frames_first &&
-        retrace_count_ <= options_.frames_last)
-        write_frame_png(retrace_count_);
-}
-
-void Host::write_frame_png(uint64_t retrace) {
-    uint8_t palette[DAC_BYTES];
-    for (int i = 0; i < DAC_BYTES; ++i) palette[i] = dac_to_8bit(dac_[i]);
-    char name[32];
-    std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(retrace));
-    write_paletted_png((fs::path(options_.frames_dir) / name).string(), screen_.data(), SCREEN_WIDTH,
-                       SCREEN_HEIGHT, palette);
+    const uint64_t count = ++run_.retrace_count;
+    player_.retraced(count);
+    const std::vector<KeyEvent>& keys = options_.key_events;
+    while (run_.next_key_event < keys.size() && keys[run_.next_key_event].retrace <= count)
+        keyboard_event(keys[run_.next_key_event++].code);
+    if (!player_.seeking()) frames_.retrace(count, run_.screen.data(), run_.dac);
 }

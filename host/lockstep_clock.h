@@ -26,6 +26,8 @@ class LockstepClock {
 public:
     static constexpr uint64_t SAMPLES_PER_IDLE = MUSIC_SAMPLE_RATE / 1000;
 
+    LockstepClock() = default;
+    explicit LockstepClock(BackendHost& host, ShowSink* sink = nullptr) { attach(host, sink); }
     // Runs for `host`; the frames and the sound go to `sink` when there is one.
     void attach(BackendHost& host, ShowSink* sink) {
         host_ = &host;

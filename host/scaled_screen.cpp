@@ -2,11 +2,12 @@
 
 #include <cstring>
 
-#include "host/host.h"
+#include "core/screen.h"
+#include "host/colour_table.h"
 
 void scale_screen_rgb(const uint8_t* screen, const uint8_t* dac, int width, int height, uint8_t* rgb) {
-    uint8_t colour[768];
-    for (int i = 0; i < 768; ++i) colour[i] = Host::dac_to_8bit(dac[i] & 0x3F);
+    uint8_t colour[DAC_BYTES];
+    dac_rgb(dac, colour);
     const size_t row_bytes = static_cast<size_t>(width) * 3;
     int source_row = -1;
     for (int y = 0; y < height; ++y) {

@@ -5,13 +5,31 @@
 
 #include "core/timing.h"
 
-std::string moment_text(uint64_t retrace) {
-    // Tenths of a second, truncated: the moment shown has begun.
-    const uint64_t tenths = retrace * RETRACE_RATE_DENOMINATOR * 10 / RETRACE_RATE_NUMERATOR;
+namespace {
+
+std::string tenths_text(uint64_t tenths) {
     char text[32];
-    std::snprintf(text, sizeof text, "%llu:%02llu.%llu", static_cast<unsigned long long>(tenths / 600),
-                  static_cast<unsigned long long>(tenths / 10 % 60), static_cast<unsigned long long>(tenths % 10));
+    std::snprintf(text, sizeof text, "%s.%llu", clock_text(tenths / 10).c_str(),
+                  static_cast<unsigned long long>(tenths % 10));
     return text;
+}
+
+}  // namespace
+
+std::string clock_text(uint64_t seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                  static_cast<unsigned long long>(seconds % 60));
+    return text;
+}
+
+std::string moment_text(uint64_t retrace) {
+    return tenths_text(retrace * RETRACE_RATE_DENOMINATOR * 10 / RETRACE_RATE_NUMERATOR);
+}
+
+std::string listed_time_text(uint64_t retrace) {
+    const uint64_t n = retrace * RETRACE_RATE_DENOMINATOR * 10;
+    return tenths_text((n + RETRACE_RATE_NUMERATOR - 1) / RETRACE_RATE_NUMERATOR);
 }
 
 const ShowPart* part_at(const ShowTimeline& timeline, uint64_t retrace) {
@@ -41,6 +59,12 @@ std::optional<uint64_t> player_target(PlayerMove move, const ShowTimeline& timel
             return timeline.parts[index + 1].start;
         case PlayerMove::Beginning:
             return 0;
+        case PlayerMove::FrameBack:
+            if (m.retrace == 0) return std::nullopt;
+            return m.retrace - 1;
+        case PlayerMove::FrameOn:
+            if (m.retrace >= last) return std::nullopt;
+            return m.retrace + 1;
     }
     return std::nullopt;
 }

@@ -1,7 +1,6 @@
 #include "host/sdl/sdl_backend.h"
 
 #include <chrono>
-#include <cstdio>
 #include <optional>
 
 #include "core/timing.h"
@@ -33,40 +32,29 @@ void SdlBackend::present() {
     update_title();
 }
 
-void SdlBackend::poll_events() {
-    seek_asked_ = false;
-    input_.poll();
-    while (paused_ && !seek_asked_) input_.wait(250);
-}
-
 void SdlBackend::resume(const Landing& landing) {
     clock_.restart_at(landing.retrace);
     audio_.resume_at(landing.music, host_->music_playing());
 }
 
 bool SdlBackend::player_key(SDL_Scancode key) {
-    PlayerMove move;
+    PlayerRequest request;
     switch (key) {
-        case SDL_SCANCODE_SPACE:
-            set_paused(!paused_);
-            return true;
-        case SDL_SCANCODE_LEFT: move = PlayerMove::Back; break;
-        case SDL_SCANCODE_RIGHT: move = PlayerMove::Forward; break;
-        case SDL_SCANCODE_PAGEUP: move = PlayerMove::PartBefore; break;
-        case SDL_SCANCODE_PAGEDOWN: move = PlayerMove::PartAfter; break;
-        case SDL_SCANCODE_HOME: move = PlayerMove::Beginning; break;
+        case SDL_SCANCODE_SPACE: request = {PlayerRequest::Toggle}; break;
+        case SDL_SCANCODE_LEFT: request = PlayerRequest::to(PlayerMove::Back); break;
+        case SDL_SCANCODE_RIGHT: request = PlayerRequest::to(PlayerMove::Forward); break;
+        case SDL_SCANCODE_PAGEUP: request = PlayerRequest::to(PlayerMove::PartBefore); break;
+        case SDL_SCANCODE_PAGEDOWN: request = PlayerRequest::to(PlayerMove::PartAfter); break;
+        case SDL_SCANCODE_HOME: request = PlayerRequest::to(PlayerMove::Beginning); break;
+        case SDL_SCANCODE_COMMA: request = PlayerRequest::to(PlayerMove::FrameBack); break;
+        case SDL_SCANCODE_PERIOD: request = PlayerRequest::to(PlayerMove::FrameOn); break;
         default: return false;
     }
-    if (const std::optional<uint64_t> target = player_target(move, host_->timeline(), host_->moment())) {
-        seek_asked_ = true;
-        host_->seek(*target);  // may start the show again, and not return
-    }
+    host_->request(request);
     return true;
 }
 
-void SdlBackend::set_paused(bool paused) {
-    if (paused == paused_) return;
-    paused_ = paused;
+void SdlBackend::pause(bool paused) {
     if (paused) {
         clock_.hold();
         audio_.hold();
@@ -81,18 +69,14 @@ void SdlBackend::update_title() {
     const ShowMoment m = host_->moment();
     const uint64_t seconds = m.retrace * RETRACE_RATE_DENOMINATOR / RETRACE_RATE_NUMERATOR;
     const uint64_t part = m.part ? static_cast<uint64_t>(m.part - host_->timeline().parts.data()) + 1 : 0;
+    const bool paused = host_->paused();
     // Formatted only when what it says changes, once a second at most.
-    const uint64_t key = (seconds << 16) | (part << 1) | (paused_ ? 1 : 0);
+    const uint64_t key = (seconds << 16) | (part << 1) | (paused ? 1 : 0);
     if (key == title_key_) return;
     title_key_ = key;
     std::string title = "Selva Lumen";
-    if (m.part) {
-        char time[32];
-        std::snprintf(time, sizeof time, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
-                      static_cast<unsigned long long>(seconds % 60));
-        title += std::string(" - ") + m.part->name + " " + time;
-    }
-    if (paused_) title += " - paused";
+    if (m.part) title += " - " + m.part->name + " " + clock_text(seconds);
+    if (paused) title += " - paused";
     video_.set_title(title);
 }
 

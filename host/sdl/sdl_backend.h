@@ -29,31 +29,29 @@ public:
     void present() override;
     void wait_retrace() override;
     void idle() override;
-    // Held here while paused: the window is redrawn, the player's keys work.
-    void poll_events() override;
+    void poll_events() override { input_.poll(); }
+    // The window is redrawn, the player's keys work.
+    void hold() override { input_.wait(250); }
     bool music_heard() const override { return audio_.device(); }
     std::string sound_description() override { return audio_.description(); }
     void music_started() override { audio_.music_started(); }
     MusicPosition heard_position() override { return audio_.heard_position(); }
     void finish_music(uint64_t ramp_end) override { audio_.finish_music(ramp_end); }
+    void pause(bool paused) override;
     void suspend() override { audio_.suspend(); }
     void resume(const Landing& landing) override;
-
-    bool paused() const { return paused_; }
 
     SdlVideo& video() { return video_; }
     SdlAudio& audio() { return audio_; }
 
 private:
-    // The player's keys (Space, Left, Right, Page Up, Page Down, Home).
+    // The player's keys (Space, Left, Right, Page Up, Page Down, Home, '.', ','):
+    // requests handed over.
     bool player_key(SDL_Scancode key);
-    void set_paused(bool paused);
     // The part, the time and the pause in the window's title.
     void update_title();
 
     BackendHost* host_ = nullptr;
-    bool paused_ = false;
-    bool seek_asked_ = false;  // a seek goes on unseen: poll_events returns to the show
     uint64_t title_key_ = UINT64_MAX;
     SdlVideo video_;  // first: SDL's video is the last part to go
     SdlAudio audio_;

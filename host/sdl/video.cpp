@@ -150,11 +150,13 @@ int SdlVideo::watch_window(void* self, SDL_Event* event) {
 }
 
 void SdlVideo::update_colours(const SDL_PixelFormat* format) {
-    const uint8_t* d = host_->dac();
-    for (int i = 0; i < 256; ++i) {
-        const uint8_t r = dac_to_8bit(d[3 * i]), g = dac_to_8bit(d[3 * i + 1]), b = dac_to_8bit(d[3 * i + 2]);
-        colours_[i] = format ? SDL_MapRGB(format, r, g, b) : 0xFF000000u | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+    if (!format) {
+        dac_pixels(host_->dac(), colours_.data(), 16, 8, 0, 0xFF000000u);
+        return;
     }
+    uint8_t rgb[DAC_BYTES];
+    dac_rgb(host_->dac(), rgb);
+    for (int i = 0; i < 256; ++i) colours_[i] = SDL_MapRGB(format, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
 }
 
 bool SdlVideo::output_size(int& width, int& height) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <optional>
 
 #include "core/timing.h"
 
@@ -49,8 +48,9 @@ enum PageCommand : int {
     PLAY = -3,
     MOVE_BACK = -4,  // then MOVE_BACK - m for PlayerMove m
 };
-constexpr PlayerMove PAGE_MOVES[] = {PlayerMove::Back, PlayerMove::Forward, PlayerMove::PartBefore,
-                                     PlayerMove::PartAfter, PlayerMove::Beginning};
+constexpr PlayerMove PAGE_MOVES[] = {PlayerMove::Back,      PlayerMove::Forward,   PlayerMove::PartBefore,
+                                     PlayerMove::PartAfter, PlayerMove::Beginning, PlayerMove::FrameBack,
+                                     PlayerMove::FrameOn};
 
 // What the page hears back (web/library_web.js names them).
 enum PlayerEvent : int {
@@ -111,41 +111,30 @@ void WebBackend::idle() {
 }
 
 void WebBackend::poll_events() {
-    for (;;) {
-        for (int code; (code = web_next_key()) >= 0;) host_->key(static_cast<uint8_t>(code));
-        bool goes_on = true;
-        for (int command; goes_on && (command = web_next_command()) != NO_COMMAND;) goes_on = obey(command);
-        if (!goes_on || !paused_) return;
-        // Held here, as a paused window is: nothing of the show runs, no retrace is counted.
-        web_wait(HOLD_MS);
+    for (int code; (code = web_next_key()) >= 0;) host_->key(static_cast<uint8_t>(code));
+    for (int command; (command = web_next_command()) != NO_COMMAND;) {
+        if (command >= 0) {
+            host_->request(PlayerRequest::seek_to(static_cast<uint64_t>(command)));
+        } else if (command == PAUSE || command == PLAY) {
+            host_->request({command == PAUSE ? PlayerRequest::Pause : PlayerRequest::Play});
+        } else if (const int move = MOVE_BACK - command; move >= 0 && move < static_cast<int>(std::size(PAGE_MOVES))) {
+            host_->request(PlayerRequest::to(PAGE_MOVES[move]));
+        }
     }
 }
 
-bool WebBackend::obey(int command) {
-    if (command == PAUSE || command == PLAY) {
-        set_paused(command == PAUSE);
-        return true;
-    }
-    std::optional<uint64_t> target;
-    if (command >= 0) {
-        target = static_cast<uint64_t>(command);
-    } else {
-        const int move = MOVE_BACK - command;
-        if (move >= 0 && move < static_cast<int>(std::size(PAGE_MOVES)))
-            target = player_target(PAGE_MOVES[move], host_->timeline(), host_->moment());
-    }
-    if (!target || host_->timeline().parts.empty()) {
-        const ShowMoment m = host_->moment();
-        web_player(STAYED, static_cast<double>(host_->retrace_count()), static_cast<double>(m.retrace), part_index(m));
-        return true;
-    }
-    host_->seek(*target);  // may start the show again, and not return
-    return false;
+void WebBackend::hold() {
+    // The page wakes the wait at once for a command.
+    web_wait(HOLD_MS);
+    poll_events();
 }
 
-void WebBackend::set_paused(bool paused) {
-    if (paused == paused_) return;
-    paused_ = paused;
+void WebBackend::stayed() {
+    const ShowMoment m = host_->moment();
+    web_player(STAYED, static_cast<double>(host_->retrace_count()), static_cast<double>(m.retrace), part_index(m));
+}
+
+void WebBackend::pause(bool paused) {
     const double now = emscripten_get_now();
     if (paused) {
         held_since_ms_ = now;
@@ -173,11 +162,8 @@ void WebBackend::present() {
         std::memcpy(shown_dac_, dac, DAC_BYTES);
         shown_once_ = true;
         uint32_t colour[256];
-        for (int i = 0; i < 256; ++i) {
-            // RGBA bytes in memory order, opaque.
-            colour[i] = uint32_t{dac_to_8bit(dac[3 * i])} | uint32_t{dac_to_8bit(dac[3 * i + 1])} << 8 |
-                        uint32_t{dac_to_8bit(dac[3 * i + 2])} << 16 | 0xFF000000u;
-        }
+        // RGBA bytes in memory order, opaque.
+        dac_pixels(dac, colour, 0, 8, 16, 0xFF000000u);
         for (int i = 0; i < SCREEN_BYTES; ++i) rgba_[i] = colour[screen[i]];
     }
     web_retrace(static_cast<double>(host_->retrace_count()), static_cast<double>(host_->moment().retrace),
@@ -251,7 +237,7 @@ void WebBackend::resume(const Landing& landing) {
     taking_ = false;
     music_start_ms_ = now - static_cast<double>(landing.music) * 1000.0 / MUSIC_SAMPLE_RATE;
     // Paused, it stays paused here: the hold counts from the landing.
-    if (paused_) held_since_ms_ = now;
+    if (host_->paused()) held_since_ms_ = now;
     const ShowMoment m = host_->moment();
     web_player(LANDED, static_cast<double>(landing.retrace), static_cast<double>(m.retrace), part_index(m));
 }

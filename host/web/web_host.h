@@ -24,22 +24,19 @@ public:
     void wait_retrace() override;
     void idle() override;
     void poll_events() override;
+    void hold() override;
     bool music_heard() const override { return audio_; }
     std::string sound_description() override;
     void music_started() override;
     MusicPosition heard_position() override;
     void finish_music(uint64_t ramp_end) override;
+    void pause(bool paused) override;
     void suspend() override;
     void resume(const Landing& landing) override;
+    void stayed() override;
 
 private:
     void count_retraces();
-    // One command from the page's player; false once a seek goes on unseen
-    // (poll_events returns then, and the show runs on to the seek's moment).
-    bool obey(int command);
-    // Pausing holds the clock and the music's pace where they are; playing
-    // on moves them on by the time held, so nothing is caught up.
-    void set_paused(bool paused);
     // The part's place in the timeline, -1 before the first.
     int part_index(const ShowMoment& m) const;
     // The music: queued to the page a cushion ahead of the listener, or
@@ -57,7 +54,6 @@ private:
     double music_start_ms_ = 0;
     // The music is taken on (rendered for the page) only from the first wait after a landing.
     bool taking_ = true;
-    bool paused_ = false;
     double held_since_ms_ = 0;   // the page's clock when the hold began (or last landed)
     int16_t tick_[2 * MUSIC_MAX_TICK_FRAMES] = {};
     // The picture as last shown, and the colour table it went through.

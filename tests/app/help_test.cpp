@@ -89,16 +89,33 @@ TEST(Help, ListsEveryKeyAndSegmentAsTheManualDoes) {
     const ShowTimeline& t = show_timeline();
     ASSERT_EQ(t.parts.size(), show_segments().size());
     for (const ShowPart& p : t.parts) {
-        const std::string time = moment_text(p.start);
+        const std::string time = listed_time_text(p.start);
         EXPECT_NE(help.find("  " + p.name + std::string(23 - p.name.size(), ' ') + time + "\n"), std::string::npos) << p.name;
         EXPECT_NE(man.find(".B " + p.name + "\n" + time + "\n"), std::string::npos) << p.name;
         EXPECT_NE(readme.find("| " + p.name + " | " + time + " |"), std::string::npos) << p.name << " " << time;
     }
-    EXPECT_NE(readme.find("| (the end) | " + moment_text(t.length) + " |"), std::string::npos);
+    EXPECT_NE(readme.find("| (the end) | " + listed_time_text(t.length) + " |"), std::string::npos);
 }
 
-// The build's measure of the parts is the show's own: each begins where the
-// whole show's trace has its effect begin.
+// --start at a listed time lands in that part, on its own picture or after it.
+TEST(Help, StartingAtAListedTimeLandsInThatPart) {
+    const ShowTimeline& t = show_timeline();
+    for (const ShowPart& p : t.parts) {
+        const std::string time = listed_time_text(p.start);
+        std::vector<std::string> args{"selva-lumen", "--start", time};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        CommandLine line;
+        std::string error;
+        ASSERT_TRUE(parse_command_line(static_cast<int>(argv.size()), argv.data(), line, error)) << error;
+        EXPECT_EQ(part_at(t, line.host.start_retrace), &p) << p.name << " at " << time;
+        EXPECT_LT(line.host.start_retrace, p.start + 8) << p.name;  // within the tenth
+    }
+}
+
+// The build's measure of the parts is the show's own: each is entered where
+// the whole show's trace has its effect begin, and begins for the player with
+// its first picture, a retrace or a few later.
 TEST(Help, ThePartsBeginWhereTheWholeShowHasThem) {
     const ShowTimeline measured = measure_timeline(test_options());
     const ShowTimeline& built = show_timeline();
@@ -106,6 +123,9 @@ TEST(Help, ThePartsBeginWhereTheWholeShowHasThem) {
     for (size_t i = 0; i < built.parts.size(); ++i) {
         EXPECT_EQ(built.parts[i].name, measured.parts[i].name);
         EXPECT_EQ(built.parts[i].start, measured.parts[i].start) << built.parts[i].name;
+        EXPECT_EQ(built.parts[i].entered, measured.parts[i].entered) << built.parts[i].name;
+        EXPECT_GE(built.parts[i].start, built.parts[i].entered);
+        EXPECT_LE(built.parts[i].start, built.parts[i].entered + 70) << built.parts[i].name;
     }
     EXPECT_EQ(built.length, measured.length);
     EXPECT_EQ(built.length, show_retraces(""));

@@ -218,7 +218,7 @@ TEST(Options, StartTakesSecondsOrMinutesToTheRetraceAtOrAfter) {
         {{"--start", "+5"}, "--start +5: wants a time"},
         {{"--start", "-5"}, "--start -5: comes before the show's start"},
         {{"--start", "1:60"}, "--start 1:60: the seconds of M:SS go from 00 to 59"},
-        {{"--start", "176.3"}, "--start 176.3: at or past the show's end (2:56.2)"},
+        {{"--start", "176.3"}, "--start 176.3: at or past the show's end (2:56.3)"},
         {{"--start", "3:00"}, "--start 3:00: at or past the show's end"},
         {{"--start", "99999999999"}, "--start 99999999999: wants a time"},
         {{"--start", "90000"}, "--start 90000: at or past the show's end"},

@@ -37,7 +37,7 @@ public:
         VirtualBackend::start(host);
     }
     void poll_events() override {
-        if (next_ < seeks_.size() && host_->retrace_count() >= seeks_[next_].at) host_->seek(seeks_[next_++].to);
+        if (next_ < seeks_.size() && host_->retrace_count() >= seeks_[next_].at) host_->request(PlayerRequest::seek_to(seeks_[next_++].to));
     }
 
 private:

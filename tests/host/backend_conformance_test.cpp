@@ -26,6 +26,14 @@ public:
     explicit ContractChecker(std::unique_ptr<Backend> inner) : inner_(std::move(inner)) {}
 
     std::vector<std::string> faults;
+    // What a viewer asks for: each burst in one poll, the first at or after its retrace.
+    struct Burst {
+        uint64_t at;
+        std::vector<PlayerRequest> requests;
+    };
+    std::vector<Burst> script;
+    std::vector<uint64_t> landings;  // each resume()'s retrace
+    int seeks = 0;
 
     // --- Backend, as Host calls it ---
     void start(BackendHost& host) override {
@@ -78,6 +86,7 @@ public:
         expect(last_ == Call::Present || last_ == Call::Idle, "poll_events() not right after a present or an idle");
         last_ = Call::Poll;
         inner_->poll_events();
+        viewer(false);
     }
     bool music_heard() const override { return inner_->music_heard(); }
     std::string sound_description() override { return inner_->sound_description(); }
@@ -94,9 +103,28 @@ public:
         inner_->finish_music(ramp_end);
     }
     void music_replayed(int64_t samples) override { inner_->music_replayed(samples); }
-    void suspend() override { inner_->suspend(); }
+    void pause(bool paused) override {
+        live("pause()");
+        expect(paused == host_->paused(), "pause() not as the host has it");
+        inner_->pause(paused);
+    }
+    void hold() override {
+        live("hold()");
+        expect(host_->paused(), "hold() while playing");
+        expect(last_ == Call::Poll || last_ == Call::Hold, "hold() not after a poll");
+        last_ = Call::Hold;
+        inner_->hold();
+        viewer(true);
+    }
+    void stayed() override { inner_->stayed(); }
+    void suspend() override {
+        live("suspend()");
+        ++seeks;
+        inner_->suspend();
+    }
     void resume(const Landing& landing) override {
         live("resume()");
+        landings.push_back(landing.retrace);
         last_ = Call::Wait;  // a present and a poll follow, as after a wait
         inner_->resume(landing);
     }
@@ -111,7 +139,7 @@ public:
     const uint8_t* screen() const override { return host_->screen(); }
     const uint8_t* dac() const override { return host_->dac(); }
     void key(uint8_t code) override {
-        expect(last_ == Call::Poll || last_ == Call::Idle, "host.key() outside poll_events()");
+        expect(last_ == Call::Poll || last_ == Call::Idle || last_ == Call::Hold, "host.key() outside poll_events()");
         host_->key(code);
     }
     [[noreturn]] void close() override {
@@ -126,12 +154,26 @@ public:
     MusicPosition music_heard_at(uint64_t sample) override { return host_->music_heard_at(sample); }
     bool music_playing() override { return host_->music_playing(); }
     std::ostream& console() override { return host_->console(); }
+    void request(const PlayerRequest& r) override {
+        expect(last_ == Call::Poll || last_ == Call::Hold, "host.request() outside poll_events() and hold()");
+        host_->request(r);
+    }
     const ShowTimeline& timeline() const override { return host_->timeline(); }
     ShowMoment moment() const override { return host_->moment(); }
-    void seek(uint64_t retrace) override { host_->seek(retrace); }
+    bool paused() const override { return host_->paused(); }
 
 private:
-    enum class Call { None, Wait, Idle, Present, Poll };
+    enum class Call { None, Wait, Idle, Present, Poll, Hold };
+
+    // Hands over the viewer's requests due; held, time stands still, so the
+    // next ones come whenever their retrace is.
+    void viewer(bool held) {
+        while (next_burst_ < script.size() && (held || script[next_burst_].at <= host_->retrace_count())) {
+            for (const PlayerRequest& r : script[next_burst_].requests) request(r);
+            ++next_burst_;
+            if (held) return;
+        }
+    }
 
     void expect(bool ok, const std::string& fault) {
         if (!ok && faults.size() < 20) faults.push_back(fault);
@@ -147,6 +189,7 @@ private:
     bool in_clock_ = false, retraced_ = false;
     Call last_ = Call::None;
     uint64_t count_ = 0;
+    size_t next_burst_ = 0;
 };
 
 // A back end's picture, input and output with a lockstep clock and music in
@@ -173,7 +216,11 @@ public:
     MusicPosition heard_position() override { return clock_.heard_position(); }
     void finish_music(uint64_t) override { clock_.finish_music(); }
     void music_replayed(int64_t samples) override { clock_.music_replayed(samples); }
+    void pause(bool paused) override { inner_->pause(paused); }
+    // Held, the inner back end's own wait would keep the real clock's time.
+    void hold() override {}
     void suspend() override { inner_->suspend(); }
+    // The inner back end's clock and sound are not the ones running.
     void resume(const Landing& landing) override { clock_.set_state(landing.retrace, landing.now, landing.music); }
 
 private:
@@ -185,6 +232,14 @@ struct ShowRun {
     int code = -1;
     std::string trace;
     std::vector<std::string> faults;
+    // What a viewer asks for: each burst in one poll, the first at or after its retrace.
+    struct Burst {
+        uint64_t at;
+        std::vector<PlayerRequest> requests;
+    };
+    std::vector<Burst> script;
+    std::vector<uint64_t> landings;  // each resume()'s retrace
+    int seeks = 0;
 };
 
 // The whole show (segment "") or one segment on `backend`, from a folder of its own.

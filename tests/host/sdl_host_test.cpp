@@ -289,7 +289,7 @@ TEST_F(SdlWindow, RetracesFollowTheSteadyClock) {
 
 // A timeline of two parts, the first playing, for the player's keys.
 void play_two_parts(SdlHost& host) {
-    host.set_timeline({{{"title", "run_title_sequence", 0}, {"insect", "run_insect_effect", 1245}}, 12354});
+    host.set_timeline({{{"title", "run_title_sequence", 0, 0}, {"insect", "run_insect_effect", 1245, 1240}}, 12354});
     host.trace_effect("run_title_sequence");
 }
 
@@ -336,9 +336,10 @@ TEST_F(SdlWindow, ThePlayersKeysSeekAndTheShowNeverSeesThem) {
     const struct {
         SDL_Scancode key;
         uint64_t to;  // from the moment after one wait
+        bool on;      // `to` on from the moment the key is taken
     } keys[] = {
-        {SDL_SCANCODE_RIGHT, PLAYER_STEP_RETRACES + 1}, {SDL_SCANCODE_PAGEDOWN, 1245}, {SDL_SCANCODE_HOME, 0},
-        {SDL_SCANCODE_LEFT, 0}, {SDL_SCANCODE_PAGEUP, 0},
+        {SDL_SCANCODE_RIGHT, PLAYER_STEP_RETRACES, true}, {SDL_SCANCODE_PAGEDOWN, 1245, false},
+        {SDL_SCANCODE_HOME, 0, false}, {SDL_SCANCODE_LEFT, 0, false}, {SDL_SCANCODE_PAGEUP, 0, false},
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(SDL_GetScancodeName(k.key));
@@ -353,14 +354,19 @@ TEST_F(SdlWindow, ThePlayersKeysSeekAndTheShowNeverSeesThem) {
         } while (host->retrace_count() != 1);
         push_key(k.key, true);
         push_key(k.key, false);
+        // Taken after the poll, in the host's own wait, which starts the show again.
         try {
-            host->sdl().poll_events();
+            host->wait_for_retrace();
             ADD_FAILURE() << "no seek";
         } catch (const ShowRestart& restart) {
-            EXPECT_EQ(restart.retrace, k.to);
+            EXPECT_EQ(restart.retrace, k.to + (k.on ? host->retrace_count() : 0));
         }
-        SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
+        // Neither the press nor its release reached the show, then or later.
         EXPECT_EQ(host->last_key(), 0);
+        EXPECT_EQ(host->keyboard_port(), 0);
+        host->restart(0);
+        host->install_keyboard_handler(1);
+        host->wait_for_retrace();
         EXPECT_EQ(host->keyboard_port(), 0);
     }
     // Without parts (one segment alone) they do nothing, and still do not reach the show.
