@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/play.h"
 #include "app/segment.h"
+#include "app/show_parts.h"
 #include "app/sequence.h"
 #include "host/lockstep_clock.h"
 #include "host/sdl/sdl_backend.h"
@@ -19,6 +21,13 @@
 
 namespace {
 
+// What a viewer asks for: each burst in one poll, the first at or after its
+// retrace (at 0: the next hold, paused).
+struct Burst {
+    uint64_t at;
+    std::vector<PlayerRequest> requests;
+};
+
 // Stands between Host and the back end under test, both ways, and records
 // every call that breaks the contract.
 class ContractChecker final : public Backend, public BackendHost {
@@ -26,11 +35,6 @@ public:
     explicit ContractChecker(std::unique_ptr<Backend> inner) : inner_(std::move(inner)) {}
 
     std::vector<std::string> faults;
-    // What a viewer asks for: each burst in one poll, the first at or after its retrace.
-    struct Burst {
-        uint64_t at;
-        std::vector<PlayerRequest> requests;
-    };
     std::vector<Burst> script;
     std::vector<uint64_t> landings;  // each resume()'s retrace
     int seeks = 0;
@@ -165,14 +169,14 @@ public:
 private:
     enum class Call { None, Wait, Idle, Present, Poll, Hold };
 
-    // Hands over the viewer's requests due; held, time stands still, so the
-    // next ones come whenever their retrace is.
+    // Hands over the viewer's next burst when due: one a poll; a burst at 0
+    // comes at a hold (paused, time stands still).
     void viewer(bool held) {
-        while (next_burst_ < script.size() && (held || script[next_burst_].at <= host_->retrace_count())) {
-            for (const PlayerRequest& r : script[next_burst_].requests) request(r);
-            ++next_burst_;
-            if (held) return;
-        }
+        if (next_burst_ >= script.size()) return;
+        const Burst& b = script[next_burst_];
+        if (b.at == 0 ? !held : held || b.at > host_->retrace_count()) return;
+        ++next_burst_;
+        for (const PlayerRequest& r : b.requests) request(r);
     }
 
     void expect(bool ok, const std::string& fault) {
@@ -232,18 +236,12 @@ struct ShowRun {
     int code = -1;
     std::string trace;
     std::vector<std::string> faults;
-    // What a viewer asks for: each burst in one poll, the first at or after its retrace.
-    struct Burst {
-        uint64_t at;
-        std::vector<PlayerRequest> requests;
-    };
-    std::vector<Burst> script;
-    std::vector<uint64_t> landings;  // each resume()'s retrace
-    int seeks = 0;
+    std::vector<uint64_t> landings;
 };
 
 // The whole show (segment "") or one segment on `backend`, from a folder of its own.
-ShowRun run_on(std::unique_ptr<Backend> backend, const std::string& segment, HostOptions options, bool checked) {
+ShowRun run_on(std::unique_ptr<Backend> backend, const std::string& segment, HostOptions options, bool checked,
+               std::vector<Burst> script = {}) {
     ShowRun run;
     const std::string dir = temp_dir("conformance-" + (segment.empty() ? std::string("show") : segment));
     std::ostringstream console;
@@ -254,13 +252,17 @@ ShowRun run_on(std::unique_ptr<Backend> backend, const std::string& segment, Hos
     if (checked) {
         auto wrapped = std::make_unique<ContractChecker>(std::move(backend));
         checker = wrapped.get();
+        checker->script = std::move(script);
         backend = std::move(wrapped);
     }
     {
         Host host(options, std::move(backend));
         const Segment* s = segment.empty() ? nullptr : find_segment(segment);
-        run.code = s ? run_segment(host, *s, options) : run_demo(host, show_sequence());
-        if (checker) run.faults = checker->faults;
+        run.code = play_show(host, s, options);
+        if (checker) {
+            run.faults = checker->faults;
+            run.landings = checker->landings;
+        }
     }
     run.trace = read_text(options.trace_file);
     return run;
@@ -309,6 +311,7 @@ const BackendCase BACKENDS[] = {
 };
 
 class BackendConformance : public ::testing::TestWithParam<std::tuple<size_t, std::string>> {};
+class BackendStorm : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(BackendConformance, KeepsTheContractAndLeavesTheVirtualTrace) {
     const BackendCase& backend = BACKENDS[std::get<0>(GetParam())];
@@ -324,6 +327,60 @@ TEST_P(BackendConformance, KeepsTheContractAndLeavesTheVirtualTrace) {
     EXPECT_EQ(run.faults, std::vector<std::string>{});
     EXPECT_TRUE(run.trace == reference_trace(segment)) << backend.name << " left another trace";
 }
+
+// A viewer's storm: bursts of moves in one poll, frame steps while paused, a
+// seek forward from a landing, pauses. Each burst lands once, where its moves
+// say, each from where the one before goes; from the last landing the run is
+// the whole show's.
+TEST_P(BackendStorm, LandsWhereEveryRequestSaysAndThenIsTheWholeShow) {
+    const BackendCase& backend = BACKENDS[GetParam()];
+    HostOptions options = test_options();
+    options.fast = false;
+    options.scale = 1;
+    std::string why;
+    std::unique_ptr<Backend> made = backend.make(options, why);
+    if (!made) GTEST_SKIP() << backend.name << ": " << why;
+    const ShowTimeline& t = show_timeline();
+    const auto move = PlayerRequest::to;
+    const PlayerRequest pause{PlayerRequest::Pause}, play{PlayerRequest::Play};
+    const uint64_t frame = t.parts[5].start + 80;
+    const std::vector<Burst> script{
+        {300, {move(PlayerMove::PartAfter), move(PlayerMove::PartAfter), move(PlayerMove::PartAfter),
+               move(PlayerMove::PartAfter), move(PlayerMove::PartAfter)}},
+        {frame - 1, {pause, move(PlayerMove::FrameOn), move(PlayerMove::FrameOn), move(PlayerMove::FrameBack)}},
+        {0, {move(PlayerMove::Forward), play}},  // held: whenever it comes
+        {frame + PLAYER_STEP_RETRACES + 200, {move(PlayerMove::Back)}},
+        {frame + 100, {pause}},  // due at the landing
+        {0, {PlayerRequest::seek_to(UINT64_MAX)}},  // held: the show's last retrace, still paused
+        {0, {move(PlayerMove::FrameOn), move(PlayerMove::FrameBack), play}},  // no frame after the last: stays
+    };
+    const ShowRun run = run_on(std::move(made), "", options, true, script);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.faults, std::vector<std::string>{});
+    const uint64_t last = t.length - 1;
+    const std::vector<uint64_t> landings{t.parts[5].start, frame, frame + PLAYER_STEP_RETRACES, frame + 200, last,
+                                         last - 1};
+    EXPECT_EQ(run.landings, landings);
+    // From the last landing on, the trace is the whole show's.
+    const auto lines = [](const std::string& text) {
+        std::vector<std::pair<uint64_t, std::string>> v;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) v.emplace_back(std::stoull(line), line);
+        return v;
+    };
+    const auto got = lines(run.trace), whole = lines(reference_trace(""));
+    std::vector<std::string> after, expected;
+    for (const auto& l : whole)
+        if (l.first >= landings.back()) expected.push_back(l.second);
+    ASSERT_GE(got.size(), expected.size());
+    for (size_t i = got.size() - expected.size(); i < got.size(); ++i) after.push_back(got[i].second);
+    EXPECT_EQ(after, expected);
+    // The player's requests never reach the show.
+    EXPECT_EQ(run.trace.find(" key "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBackend, BackendStorm, ::testing::Values<size_t>(0, 2),
+                         [](const auto& param_info) { return std::string(BACKENDS[param_info.param].name); });
 
 std::vector<std::string> show_and_segments() {
     std::vector<std::string> names{""};
