@@ -10,8 +10,10 @@
 
 namespace {
 
-// Watches the frames for the first one whose picture differs, as seen, from
-// the one shown when the watch began: a part's own first picture.
+// Watches the frames for a part's own first picture: the first whose pixels
+// are new over most of the screen and look other than the picture shown when
+// the watch began. (A new colour table over the part before's pixels, as the
+// insect sets its own a retrace before drawing, is not yet its picture.)
 class PictureWatch final : public ShowSink {
 public:
     void frame(uint64_t retrace, const uint8_t* screen, const uint8_t* dac) override {
@@ -40,9 +42,13 @@ private:
     bool differs(const uint8_t* screen, const uint8_t* dac) const {
         std::array<uint8_t, DAC_BYTES> rgb;
         dac_rgb(dac, rgb.data());
-        for (int i = 0; i < SCREEN_BYTES; ++i)
-            if (std::memcmp(&rgb[3 * screen[i]], &shown_rgb_[3 * shown_[i]], 3) != 0) return true;
-        return false;
+        int redrawn = 0;
+        bool looks_other = false;
+        for (int i = 0; i < SCREEN_BYTES; ++i) {
+            redrawn += screen[i] != shown_[i];
+            looks_other = looks_other || std::memcmp(&rgb[3 * screen[i]], &shown_rgb_[3 * shown_[i]], 3) != 0;
+        }
+        return looks_other && redrawn >= SCREEN_BYTES / 2;
     }
 
     std::array<uint8_t, SCREEN_BYTES> screen_{}, shown_{};
