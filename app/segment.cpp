@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "app/rehearsal.h"
@@ -36,7 +37,7 @@ const Segment* find_segment(std::string_view name) {
         return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
     };
     for (const Segment& s : show_segments())
-        if (std::ranges::equal(name, std::string_view(s.name), same)) return &s;
+        if (std::equal(name.begin(), name.end(), s.name, s.name + std::strlen(s.name), same)) return &s;
     return nullptr;
 }
 
