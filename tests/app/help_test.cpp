@@ -76,7 +76,7 @@ TEST(Help, ListsEveryKeyAndSegmentAsTheManualDoes) {
     const size_t keys_at = readme.find("## Keys");
     const std::string keys = readme.substr(keys_at, readme.find("\n## ", keys_at + 1) - keys_at);
     for (const char* key : {"Escape", "Space", "Left", "Right", "Page Up", "Page Down", "Home", "Alt+Enter", "F12",
-                            "losing the window"}) {
+                            "losing the window", "frame on", "first pass"}) {
         EXPECT_NE(help.find(key), std::string::npos) << key;
         EXPECT_NE(man.find(key), std::string::npos) << key;
         EXPECT_NE(keys.find(key), std::string::npos) << key << " is not in the README's keys";
