@@ -332,8 +332,9 @@ RETRO_API void retro_run(void) {
         const uint64_t target = *core->seek;
         core->seek.reset();
         core->key_count = 0;
-        if (core->session->ended()) {
-            // The show has ended: it is made again, from that moment.
+        if (core->session->ended() || target >= show_retraces("")) {
+            // The show has ended: it is made again, from that moment. (The
+            // end itself is no moment for the player, which stops one short.)
             if (!start_session(target)) return;
         } else {
             if (LibretroBackend* backend = core->session->backend()) backend->take_frame();

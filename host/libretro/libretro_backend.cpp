@@ -78,15 +78,7 @@ void LibretroBackend::take_sound() {
     sound_due_ = 0;
 }
 
-void LibretroBackend::end_sound() {
-    const uint64_t end = retrace_sample(frame_retrace_ + 1);
-    const uint64_t want = end > sound_base_ ? end - sound_base_ : 0;
-    if (want > static_cast<uint64_t>(sound_held_)) {
-        sound_.resize(2 * static_cast<size_t>(want), 0);  // silence fills a short end
-        sound_held_ = static_cast<int>(want);
-    }
-    sound_due_ = static_cast<int>(want);
-}
+void LibretroBackend::end_sound() { sound_due_ = sound_held_; }
 
 void LibretroBackend::poll_events() {
     if (!retrace_passed_) return;

@@ -56,13 +56,13 @@ public:
     // Whether a new frame was handed over since take_frame().
     bool frame_ready() const { return frame_ready_; }
     void take_frame() { frame_ready_ = false; }
-    // The sound up to the frame's retrace (or to the end's, once ended),
+    // The sound up to the frame's retrace (or all of it, once ended),
     // interleaved stereo, and its consumption.
     const int16_t* sound() const { return sound_.data(); }
     int sound_frames() const { return sound_due_; }
     void take_sound();
-    // The show has ended: the rest of its sound, up to where the frame after
-    // its last retrace would begin (as a recording's track ends).
+    // The show has ended: all the rest of its sound, to the end of its stop
+    // ramp (as --record writes a .wav).
     void end_sound();
 
     // --- the Backend ---
