@@ -29,6 +29,8 @@
 namespace {
 
 // --- the front end's callbacks ---
+// The interface is C functions without a context: what the front end hands
+// over and the core's state live here, once per loaded core.
 
 retro_environment_t environment;
 retro_video_refresh_t video;
@@ -109,8 +111,12 @@ public:
     }
     bool ended() const { return ended_; }
     int exit_code() const { return code_; }
-    // Why it could not run, when it did not (an error before or during it).
-    const std::string& failure() const { return failure_; }
+    // Why it could not run, when it did not (an error before or during it), once.
+    std::string take_failure() {
+        std::string failure;
+        failure.swap(failure_);
+        return failure;
+    }
     // Null once the show could not even be made.
     LibretroBackend* backend() { return host_ ? backend_ : nullptr; }
     CoreRequests& requests() { return requests_; }
@@ -118,6 +124,7 @@ public:
     uint64_t moment() const { return host_ ? host_->moment().retrace : 0; }
     // The lines the show wrote for the user since the last call.
     std::string take_console() {
+        if (console_.tellp() <= 0) return {};  // the usual frame: nothing said, nothing made
         std::string text = console_.str();
         console_.str({});
         return text;
@@ -194,7 +201,10 @@ void read_input() {
 
 // Passes the show's lines on to the log; an error that ended it goes to the user as well.
 void report(Session& session) {
-    std::istringstream lines(session.take_console());
+    const std::string said = session.take_console();
+    const std::string failure = session.take_failure();
+    if (said.empty() && failure.empty()) return;
+    std::istringstream lines(said);
     std::string text;
     for (std::string line; std::getline(lines, line);) {
         if (line.empty()) continue;
@@ -202,7 +212,7 @@ void report(Session& session) {
         if (!text.empty()) text += " ";
         text += line;
     }
-    if (!session.failure().empty()) text += (text.empty() ? "" : " ") + session.failure();
+    if (!failure.empty()) text += (text.empty() ? "" : " ") + failure;
     if (session.ended() && session.exit_code() != 0 && !text.empty()) tell(text);
 }
 
