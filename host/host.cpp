@@ -153,10 +153,23 @@ std::string Host::find_file(const std::string& name, std::string& cause) const {
 
 uint8_t* Host::load_file(const char* name, uint32_t* size) {
     std::string cause;
-    const std::string path = find_file(name, cause);
+    uint8_t* data = nullptr;
+    uintmax_t length = 0;
+    const auto held = std::find_if(options_.memory_files.begin(), options_.memory_files.end(),
+                                   [&](const MemoryFile& f) { return f.name == name && f.size <= UINT32_MAX; });
+    if (held != options_.memory_files.end()) {
+        length = held->size;
+        const AllocResult block = allocate_block(static_cast<uint32_t>(length));
+        if (block.ok) {
+            std::memcpy(block.address, held->data, held->size);
+            data = block.address;
+        } else {
+            cause = std::string(name) + " is held in memory, but " + shortage_cause(static_cast<uint32_t>(length));
+        }
+    }
+    const std::string path = held != options_.memory_files.end() ? std::string() : find_file(name, cause);
     std::ifstream in;
     std::error_code ec;
-    uintmax_t length = 0;
     if (!path.empty()) {
         length = fs::file_size(path, ec);
         if (ec) {
@@ -168,7 +181,6 @@ uint8_t* Host::load_file(const char* name, uint32_t* size) {
             if (!in.is_open()) cause = "cannot read " + path + " (" + std::strerror(errno) + ")";
         }
     }
-    uint8_t* data = nullptr;
     if (in.is_open()) {
         const AllocResult block = allocate_block(static_cast<uint32_t>(length));
         if (block.ok && in.read(reinterpret_cast<char*>(block.address), static_cast<std::streamsize>(length))) {

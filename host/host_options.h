@@ -2,6 +2,7 @@
 // data lookup, the memory, scripted keys.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -10,6 +11,13 @@
 struct KeyEvent {
     uint8_t code;      // raw set-1 code: make, or make | 0x80 for a release
     uint64_t retrace;  // retrace count at which it arrives
+};
+
+// A data file held in memory (a libretro core carries its data inside it).
+struct MemoryFile {
+    std::string name;
+    const uint8_t* data;
+    size_t size;
 };
 
 struct HostOptions {
@@ -24,6 +32,7 @@ struct HostOptions {
     uint64_t memory_needed = 0;    // what the show holds at most, for the message when memory runs short
     uint64_t fail_alloc = 0;       // 0 = none; N = the N-th block request fails
     std::string data_dir;
+    std::vector<MemoryFile> memory_files;  // looked for by name before any folder
     std::string exe_dir;
     bool fullscreen = false;
     int scale = 0;                 // 0 = largest integer scale that fits

@@ -28,6 +28,6 @@ clouds, water ripples, glowing dot objects, a dissolving sheet and
 scrolling greetings on a turning object.
 
 It plays in a window with its music, or records the show as a video with
-its sound.")
+its sound. A libretro core plays it in RetroArch (Standalone Cores).")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip_comment.cmake)
 include(CPack)

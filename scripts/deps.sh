@@ -1,9 +1,9 @@
 # Sourced by play and test: makes sure the Debian packages are there.
 # As root it installs what is missing; otherwise it prints the install line.
-SELVA_LUMEN_PACKAGES="g++ cmake ninja-build pkg-config libsdl2-dev libxcomposite-dev libxmp-dev libgtest-dev libbenchmark-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-urw-base35 xvfb xauth"
+SELVA_LUMEN_PACKAGES="g++ cmake ninja-build pkg-config libsdl2-dev libxcomposite-dev libxmp-dev libgtest-dev libbenchmark-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-urw-base35 xvfb xauth retroarch-dev"
 # What scripts/package and scripts/check-package use (asked for by them and by scripts/test).
 SELVA_LUMEN_PACKAGING_PACKAGES="dpkg-dev lintian appstream desktop-file-utils"
-SELVA_LUMEN_OPTIONAL_PACKAGES="ffmpeg openmpt123 xmp sox imagemagick desktop-file-utils clang libclang-rt-14-dev"
+SELVA_LUMEN_OPTIONAL_PACKAGES="ffmpeg openmpt123 xmp sox imagemagick desktop-file-utils clang libclang-rt-14-dev retroarch"
 
 selva_lumen_missing_packages() {
     local missing=""
