@@ -56,9 +56,7 @@ std::string LibretroBackend::sound_description() {
 
 void LibretroBackend::Sink::frame(uint64_t retrace, const uint8_t* screen, const uint8_t* dac) {
     uint32_t colour[256];
-    for (int i = 0; i < 256; ++i)
-        colour[i] = uint32_t{dac_to_8bit(dac[3 * i])} << 16 | uint32_t{dac_to_8bit(dac[3 * i + 1])} << 8 |
-                    uint32_t{dac_to_8bit(dac[3 * i + 2])};
+    dac_pixels(dac, colour, 16, 8, 0, 0);
     uint32_t* out = backend_.frame_.data();
     for (int i = 0; i < SCREEN_BYTES; ++i) out[i] = colour[screen[i]];
     backend_.frame_retrace_ = retrace;
@@ -100,7 +98,7 @@ void LibretroBackend::poll_events() {
     requests_.key_count = 0;
 }
 
-void LibretroBackend::take_seek(uint64_t retrace) { host_->seek(retrace); }
+void LibretroBackend::take_seek(uint64_t retrace) { host_->request(PlayerRequest::seek_to(retrace)); }
 
 void LibretroBackend::resume(const Landing& landing) {
     clock_.set_state(landing.retrace, landing.now, landing.music);
