@@ -27,10 +27,12 @@ struct ProgramExit {
     int code;
 };
 
-// Thrown by a seek that must run the show again from its start: the program
-// catches it, calls Host::restart(retrace) and runs the show again.
+// Thrown by a seek that must run the show again from its start, and by the
+// show's end when it loops: the program catches it, calls
+// Host::restart(retrace) and runs the show again.
 struct ShowRestart {
     uint64_t retrace;
+    bool loop = false;  // the show ended and begins again (--loop)
 };
 
 
@@ -117,6 +119,9 @@ public:
     // on a lockstep clock up to retrace `retrace`, where the back end takes
     // it on (at once for 0).
     void restart(uint64_t retrace);
+    // --loop: whether the show's end (and nothing else: not a closed window,
+    // a message or a signal) begins it again, by throwing ShowRestart{0, true}.
+    void loop_at_end(bool loop) { loop_at_end_ = loop; }
     // Whether the show runs unseen towards a seek's moment.
     bool seeking() const { return seeking_; }
 
@@ -188,6 +193,7 @@ private:
     // The seek's clock holds the show as it stands: it has run on it alone
     // since it started or last landed, so a seek forward can go on from here.
     bool exact_ = true;
+    bool loop_at_end_ = false;
     bool restarted_ = false;    // a run after the first: its start-up lines were said already
     bool screen_opened_ = false;
     size_t part_ = SIZE_MAX;    // the part playing (SIZE_MAX before the first)
