@@ -306,7 +306,10 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
         // A value in brackets may be left out: what follows is then the next option.
         const bool optional = o->value && o->value[0] == '[';
         if (optional) {
-            if (i + 1 < argc && argv[i + 1][0] != '-') value = argv[++i];
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                value = argv[++i];
+                if (value.empty()) return fail(error, name.c_str(), value, std::string("wants ") + o->value + " or nothing");
+            }
         } else if (o->value) {
             if (i + 1 >= argc) {
                 error = name + " needs a value: " + name + " " + o->value;
