@@ -117,6 +117,8 @@ void Host::exit_program(int code) {
         // window and sound output.
         end_music();
         trace("loop");
+        // A show that ended on its way to a seek's moment (scripted keys) begins again seen.
+        seeking_ = landing_ = false;
         backend_->suspend();
         throw ShowRestart{0, true};
     }
