@@ -74,7 +74,8 @@ TEST(Install, WorksRightAfterScriptsPlayInAFreshClone) {
     if (find_program("git").empty() || !run_program({"git", "-C", source, "rev-parse", "--git-dir"}, &said))
         GTEST_SKIP() << "the sources are not a git checkout";
     // The files git knows of, as they stand (what a clone of them would hold).
-    const std::string clone = temp_dir("install-after-play") + "/clone";
+    const std::string dir = temp_dir("install-after-play");
+    const std::string clone = dir + "/clone";
     fs::create_directories(clone);
     ASSERT_TRUE(run_program({"sh", "-c",
                              "cd \"$0\" && git ls-files -z --cached --others --exclude-standard | "
@@ -86,7 +87,7 @@ TEST(Install, WorksRightAfterScriptsPlayInAFreshClone) {
     // --version: the build, then the program at once, whatever the display.
     std::string played;
     ASSERT_TRUE(run_program({"env", "JOBS=2", clone + "/scripts/play", "--version"}, &played)) << played;
-    const std::string prefix = temp_dir("install-after-play") + "/prefix";
+    const std::string prefix = dir + "/prefix";
     std::string out;
     ASSERT_TRUE(run_program({"cmake", "--install", clone + "/build", "--prefix", prefix}, &out)) << out;
     for (const char* file : {"bin/selva-lumen", "share/selva-lumen/tout.bin", "share/icons/hicolor/16x16/apps/selva-lumen.png",
