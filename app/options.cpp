@@ -181,6 +181,22 @@ const OptionSpec OPTIONS[] = {
      "begin at that moment of the whole show (seconds or M:SS,\n"
      "e.g. 100.5 or 1:40.5; the parts' times are below)",
      [](const std::string& v, CommandLine& c, std::string& e) { return parse_start(v, c.host, e); }},
+    {"--loop", "[N]",
+     "when the show ends it begins again at once: for ever,\n"
+     "or N times (from the beginning after the first)",
+     [](const std::string& v, CommandLine& c, std::string& e) {
+         if (v.empty()) return (c.host.loops = 0), true;
+         return set_number("--loop", v, 1, UINT64_MAX, "the times to play the show, from 1", c.host.loops, e);
+     }},
+    {"--stereo", "PERCENT",
+     "stereo width of the music: 0 (mono) to 100 (hard left\n"
+     "and right, as the module pans); default 70",
+     [](const std::string& v, CommandLine& c, std::string& e) {
+         uint64_t n = 0;
+         if (!set_number("--stereo", v, 0, 100, "0 (mono) to 100 (hard left and right)", n, e)) return false;
+         c.host.stereo = static_cast<int>(n);
+         return true;
+     }},
     {"--frames", "DIR[:A-B]", "write the screen at retraces A..B as paletted PNG files",
      [](const std::string& v, CommandLine& c, std::string& e) { return parse_frames(v, c.host, e); }},
     {"--trace", "FILE", "write one line per host event",
@@ -242,6 +258,10 @@ bool check_combinations(const CommandLine& c, const std::map<std::string, std::s
         error = "--start " + given.at("--start") + ": not with --segment (a segment plays alone from its own start)";
         return false;
     }
+    if (given.count("--loop") && !h.record_file.empty()) {
+        error = "--loop with --record " + h.record_file + ": a recording holds the show once (a player can loop the file)";
+        return false;
+    }
     const RecordingKind kind = recording_kind(h.record_file);
     if (h.record_lossless && kind != RecordingKind::Matroska) {
         error = "--record-lossless with --record " + h.record_file +
@@ -284,7 +304,14 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
             return false;
         }
         std::string value;
-        if (o->value) {
+        // A value in brackets may be left out: what follows is then the next option.
+        const bool optional = o->value && o->value[0] == '[';
+        if (optional) {
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                value = argv[++i];
+                if (value.empty()) return fail(error, name.c_str(), value, std::string("wants ") + o->value + " or nothing");
+            }
+        } else if (o->value) {
             if (i + 1 >= argc) {
                 error = name + " needs a value: " + name + " " + o->value;
                 return false;

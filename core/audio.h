@@ -10,6 +10,10 @@ constexpr int MUSIC_SAMPLE_RATE = 44000;
 // takes 3,437 at this rate).
 constexpr int MUSIC_MAX_TICK_FRAMES = 4096;
 
+// The mixer's stereo width in percent (0 mono, 100 the module's hard left and
+// right): 70 unless --stereo says otherwise, which every recording is made with.
+constexpr int DEFAULT_STEREO_PERCENT = 70;
+
 struct MusicPosition {
     int8_t order;  // song position, compared as a signed byte
     int16_t row;   // row counter: n + 1 while row n plays

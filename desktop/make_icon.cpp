@@ -1,6 +1,10 @@
-// make_icon OUTDIR NAME SIZE...: the program's icon at each size, as
-// OUTDIR/NAME-SIZE.png with its transparency (host/icon.h, which the window
-// shows too), and all of them in OUTDIR/NAME.ico for the Windows build.
+// make_icon [--no-ico] OUTDIR NAME SIZE...: the program's icon at each size,
+// as OUTDIR/NAME-SIZE.png with its transparency (host/icon.h, which the
+// window shows too), and those up to 256 in OUTDIR/NAME.ico for the Windows
+// build (unless --no-ico).
+// A size given as maskable-SIZE is the web page's maskable icon,
+// OUTDIR/NAME-maskable-SIZE.png: the leaf inside the safe zone's circle on
+// an opaque dark square, which a home screen cuts to its own shape.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -49,29 +53,60 @@ bool write_ico(const std::string& path, const std::vector<std::pair<int, std::st
     return static_cast<bool>(file);
 }
 
+// The safe zone of a maskable icon is the circle of 40 % of the side about
+// its middle: the leaf's square, its corners transparent, fits at 56 %.
+constexpr int MASKABLE_LEAF_PERCENT = 56;
+constexpr uint8_t MASKABLE_BACKGROUND[3] = {0x0f, 0x1a, 0x12};  // the page's theme colour
+
+std::vector<uint8_t> draw_maskable_icon(int size) {
+    const int leaf_side = size * MASKABLE_LEAF_PERCENT / 100;
+    const std::vector<uint8_t> leaf = draw_icon(leaf_side);
+    std::vector<uint8_t> out(static_cast<size_t>(size) * size * 4);
+    const int at = (size - leaf_side) / 2;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            uint8_t* o = &out[(static_cast<size_t>(y) * size + x) * 4];
+            const bool inside = x >= at && y >= at && x < at + leaf_side && y < at + leaf_side;
+            const uint8_t* l = inside ? &leaf[(static_cast<size_t>(y - at) * leaf_side + (x - at)) * 4] : nullptr;
+            const int alpha = l ? l[3] : 0;
+            for (int c = 0; c < 3; ++c)
+                o[c] = static_cast<uint8_t>((MASKABLE_BACKGROUND[c] * (255 - alpha) + (l ? l[c] : 0) * alpha + 127) / 255);
+            o[3] = 255;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool ico_too = !(argc > 1 && std::string(argv[1]) == "--no-ico");
+    if (!ico_too) --argc, ++argv;
     if (argc < 4) {
-        std::cerr << "usage: make_icon OUTDIR NAME SIZE...\n";
+        std::cerr << "usage: make_icon [--no-ico] OUTDIR NAME SIZE...\n";
         return 2;
     }
     std::vector<std::pair<int, std::string>> pngs;
     for (int i = 3; i < argc; ++i) {
-        const int size = std::atoi(argv[i]);
-        if (size < 1 || size > 256) {
-            std::cerr << "make_icon: " << argv[i] << " is not a size from 1 to 256\n";
+        const std::string arg = argv[i];
+        const std::string maskable = "maskable-";
+        const bool masked = arg.rfind(maskable, 0) == 0;
+        const int size = std::atoi(arg.c_str() + (masked ? maskable.size() : 0));
+        if (size < 1 || size > 1024) {
+            std::cerr << "make_icon: " << arg << " is not a size from 1 to 1024\n";
             return 2;
         }
-        const std::string path = std::string(argv[1]) + "/" + argv[2] + "-" + std::to_string(size) + ".png";
-        if (!write_rgba_png(path, draw_icon(size).data(), size, size)) {
+        const std::string path = std::string(argv[1]) + "/" + argv[2] + "-" + (masked ? maskable : "") +
+                                 std::to_string(size) + ".png";
+        if (!write_rgba_png(path, (masked ? draw_maskable_icon(size) : draw_icon(size)).data(), size, size)) {
             std::cerr << "make_icon: cannot write " << path << "\n";
             return 1;
         }
-        pngs.emplace_back(size, path);
+        // An icon file holds sides up to 256.
+        if (!masked && size <= 256) pngs.emplace_back(size, path);
     }
     const std::string ico = std::string(argv[1]) + "/" + argv[2] + ".ico";
-    if (!write_ico(ico, pngs)) {
+    if (ico_too && !write_ico(ico, pngs)) {
         std::cerr << "make_icon: cannot write " << ico << "\n";
         return 1;
     }

@@ -19,7 +19,10 @@ public:
     const uint8_t* dac() const override { return host_.run_.dac; }
     void key(uint8_t code) override { host_.keyboard_event(code); }
     void request(const PlayerRequest& request) override { host_.player_.request(request); }
-    [[noreturn]] void close() override { host_.exit_program(0); }
+    [[noreturn]] void close() override {
+        host_.loop_at_end_ = false;
+        host_.exit_program(0);
+    }
     int render_music_tick(int16_t* out) override { return host_.music_.render_tick(out); }
     uint64_t pull_music(int16_t* out, int frames) override { return host_.music_.pull(out, frames); }
     uint64_t music_pulled() override { return host_.music_.pulled(); }
@@ -48,6 +51,7 @@ Host::Host(const HostOptions& options, std::unique_ptr<Backend> backend)
                      [](const KeyEvent& a, const KeyEvent& b) { return a.retrace < b.retrace; });
     backend_->start(*link_);
     music_.set_audible(backend_->music_heard());
+    music_.set_stereo(options_.stereo);
     if (options_.start_retrace > 0) player_.begin_run(options_.start_retrace);
 }
 
@@ -86,6 +90,14 @@ std::string Host::shortage_cause(uint32_t size) const {
 }
 
 void Host::exit_program(int code) {
+    if (code == 0 && loop_at_end_ && !exiting_) {
+        // The show's end as it sounds, then the show again in the same
+        // window and sound output.
+        end_music();
+        trace("loop");
+        backend_->suspend();
+        throw ShowRestart{0, true};
+    }
     if (!exiting_) {
         exiting_ = true;
         end_music();

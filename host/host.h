@@ -110,6 +110,9 @@ public:
     // screen, colours, keyboard, music) for running it again from its start,
     // unseen up to retrace `retrace`, where the back end takes it on (at once for 0).
     void restart(uint64_t retrace);
+    // --loop: whether the show's end (and nothing else: not a closed window,
+    // a message or a signal) begins it again, by throwing ShowRestart{0, true}.
+    void loop_at_end(bool loop) { loop_at_end_ = loop; }
     // Whether the show runs unseen towards a seek's moment.
     bool seeking() const { return player_.seeking(); }
 
@@ -173,6 +176,7 @@ private:
     std::string module_name_;
     bool exiting_ = false;
     bool restarted_ = false;      // a run after the first: its start-up lines were said already
+    bool loop_at_end_ = false;    // --loop: the show\'s end begins it again
     bool screen_opened_ = false;
     // The back end goes last, while what it calls back into still exists.
     std::unique_ptr<Link> link_;

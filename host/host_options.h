@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/audio.h"
+
 struct KeyEvent {
     uint8_t code;      // raw set-1 code: make, or make | 0x80 for a release
     uint64_t retrace;  // retrace count at which it arrives
@@ -41,6 +43,8 @@ struct HostOptions {
     int record_width = 0;          // 0 = the recorder's default (an exact multiple of 320 × 200)
     int record_height = 0;
     bool record_lossless = false;  // --record without loss (320 × 200 unless a size is given)
+    uint64_t loops = 1;            // --loop: the show played this many times, 0 for ever
+    int stereo = DEFAULT_STEREO_PERCENT;  // --stereo: the mixer's width, 0 (mono) to 100
     std::ostream* console = nullptr;  // defaults to std::cout
 };
 

@@ -14,11 +14,10 @@ constexpr int SILENT_FRAMES = MusicPlayer::RATE * 5 / (2 * 125);  // 880 frames 
 
 // Fixed mixer settings, so that every run sounds the same whatever libxmp's
 // defaults are: amplification 1 (four full-scale channels in phase just reach
-// full scale, so a balanced module never clips), 70 % stereo separation (hard
-// Amiga panning is tiring on headphones), and linear interpolation as the
-// wavetable cards of the time did it.
+// full scale, so a balanced module never clips), the stereo separation asked
+// for (70 % unless --stereo says otherwise: hard Amiga panning is tiring on
+// headphones), and linear interpolation as the wavetable cards of the time did it.
 constexpr int MIX_AMPLIFICATION = 1;
-constexpr int MIX_SEPARATION = 70;
 constexpr int MIX_INTERPOLATION = XMP_INTERP_LINEAR;
 
 // Started unheard, libxmp mixes at its lowest rate: nothing reads the mix,
@@ -316,7 +315,7 @@ void MusicPlayer::start() {
         s.xmp_playing = s.unheard_rate || xmp_start_player(s.xmp, RATE, format) == 0;
         if (s.xmp_playing) {
             xmp_set_player(s.xmp, XMP_PLAYER_AMP, MIX_AMPLIFICATION);
-            xmp_set_player(s.xmp, XMP_PLAYER_MIX, MIX_SEPARATION);
+            xmp_set_player(s.xmp, XMP_PLAYER_MIX, stereo_);
             xmp_set_player(s.xmp, XMP_PLAYER_INTERP, MIX_INTERPOLATION);
             s.mute_channels(!audible_);
         } else {

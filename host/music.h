@@ -74,6 +74,8 @@ public:
     // started unheard keeps giving silence until the next start().
     void set_audible(bool audible);
     bool audible() const { return audible_; }
+    // Stereo width 0..100 (0 mono, 100 hard left and right), from the next start().
+    void set_stereo(int percent) { stereo_ = percent; }
 
 private:
     struct Impl;
@@ -83,6 +85,7 @@ private:
     std::string load_error_;
     int volume_ = 64;
     bool audible_ = true;
+    int stereo_ = DEFAULT_STEREO_PERCENT;
     bool stopping_ = false;
     int ramp_done_ = 0;  // frames of the stop ramp already rendered
 };

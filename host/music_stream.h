@@ -44,6 +44,7 @@ public:
     bool loaded() { return locked([&] { return player_.loaded(); }); }
     // Not mixed when nothing hears it (the position is the same).
     void set_audible(bool audible) { locked([&] { player_.set_audible(audible); }); }
+    void set_stereo(int percent) { locked([&] { player_.set_stereo(percent); }); }
     void start();
     void set_volume(int volume) { locked([&] { player_.set_volume(volume); }); }
     void seek(int order);

@@ -14,10 +14,12 @@
 #include "host/music_stream.h"
 #include "host/timeline.h"
 
-// Thrown by a seek that must run the show again from its start: the program
-// catches it, calls Host::restart(retrace) and runs the show again.
+// Thrown by a seek that must run the show again from its start, and by the
+// show's end when it loops: the program catches it, calls
+// Host::restart(retrace) and runs the show again.
 struct ShowRestart {
     uint64_t retrace;
+    bool loop = false;  // the show ended and begins again (--loop)
 };
 
 // What one run of the show holds of the player (made afresh with the run).

@@ -11,6 +11,7 @@ TYPES = {
     '.data': 'application/octet-stream',
     '.png': 'image/png',
     '.json': 'application/json',
+    '.webmanifest': 'application/manifest+json',
     '.txt': 'text/plain; charset=utf-8',
 }
 

@@ -43,6 +43,9 @@
   // ?t=TIME begins the show at that moment, as --start does (the program checks it).
   const linkedMoment = query.get('t');
   const linked = linkedMoment !== null && !/^0*(:0*)?(\.0*)?$/.test(linkedMoment);
+  // ?loop plays the show again and again, as --loop does: the program begins it
+  // again itself, so no poster comes between the loops.
+  const loopArgs = query.has('loop') ? ['--loop'] : [];
 
   const stage = document.getElementById('stage');
   const view = document.getElementById('view');
@@ -454,7 +457,7 @@
     // (A hidden tab draws no frames: then it goes on after a moment.)
     await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 0)); setTimeout(r, 100); });
     if (run !== running) return;
-    module.callMain(args);
+    module.callMain(args.concat(loopArgs));
   }
   // A landed seek's picture is on its way to the canvas.
   function arrived() {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "host/platform.h"
 #include "tools/recorder.h"
 #include "tests/support.h"
 
@@ -63,6 +64,41 @@ TEST(Install, PutsTheProgramItsDataIconDesktopEntryAndManualUnderThePrefix) {
     EXPECT_TRUE(ran) << console;
     EXPECT_EQ(console.find("File Not Found"), std::string::npos) << console;
     EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// As a new user does it: scripts/play in a fresh copy of the sources, then
+// cmake --install of the tree it built (the README's order), nothing between.
+TEST(Install, WorksRightAfterScriptsPlayInAFreshClone) {
+    const std::string source = SELVA_LUMEN_SOURCE_DIR;
+    std::string said;
+    if (find_program("git").empty() || !run_program({"git", "-C", source, "rev-parse", "--git-dir"}, &said))
+        GTEST_SKIP() << "the sources are not a git checkout";
+    // The files git knows of, as they stand (what a clone of them would hold).
+    const std::string dir = temp_dir("install-after-play");
+    const std::string clone = dir + "/clone";
+    fs::create_directories(clone);
+    ASSERT_TRUE(run_program({"sh", "-c",
+                             "cd \"$0\" && git ls-files -z --cached --others --exclude-standard | "
+                             "tar -cf - --null -T - --ignore-failed-read 2>/dev/null | tar -xf - -C \"$1\"",
+                             source, clone},
+                            &said))
+        << said;
+    ASSERT_FALSE(fs::exists(clone + "/build"));
+    // --version: the build, then the program at once, whatever the display.
+    std::string played;
+    ASSERT_TRUE(run_program({"env", "JOBS=2", clone + "/scripts/play", "--version"}, &played)) << played;
+    const std::string prefix = dir + "/prefix";
+    std::string out;
+    ASSERT_TRUE(run_program({"cmake", "--install", clone + "/build", "--prefix", prefix}, &out)) << out;
+    for (const char* file : {"bin/selva-lumen", "share/selva-lumen/tout.bin", "share/icons/hicolor/16x16/apps/selva-lumen.png",
+                             "share/icons/hicolor/256x256/apps/selva-lumen.png", "share/man/man6/selva-lumen.6.gz",
+                             "share/applications/selva-lumen.desktop"})
+        EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
+    // Only what the play needed and the install takes was built: no tests.
+    EXPECT_FALSE(fs::exists(clone + "/build/tests/selva_lumen_tests"));
+    std::string version;
+    EXPECT_TRUE(run_program({prefix + "/bin/selva-lumen", "--version"}, &version)) << version;
+    EXPECT_EQ(version, played.substr(played.size() - std::min(played.size(), version.size())));
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ Run run_in(const std::string& dir, const std::vector<std::string>& args, const s
 const std::map<std::string, std::string> GOOD = {
     {"--record", "show.mkv"}, {"--record-size", "640x400"}, {"--segment", "clouds"}, {"--frames", "frames:1-2"},
     {"--trace", "trace.txt"}, {"--key-events", "1@10"},      {"--memory", "4096"},    {"--fail-alloc", "1"},
-    {"--data", "."},          {"--scale", "2"},            {"--start", "1:40"},
+    {"--data", "."},          {"--scale", "2"},            {"--start", "1:40"},     {"--loop", "3"},
+    {"--stereo", "50"},
 };
 
 std::vector<std::string> with_value(const OptionSpec& o) {
@@ -80,7 +81,10 @@ void expect_refused(const Case& c, const std::string& env = "", int lines = 1) {
 
 TEST(Options, EachOptionWithoutItsValueEmptyOrTwiceIsRefused) {
     for (const OptionSpec& o : option_table()) {
-        if (o.value) {
+        if (o.value && o.value[0] == '[') {
+            // A value that may be left out may not be empty.
+            expect_refused({{o.name, ""}, std::string(o.name) + " \"\": wants " + o.value + " or nothing"});
+        } else if (o.value) {
             expect_refused({{o.name}, std::string(o.name) + " needs a value: " + o.name + " " + o.value});
             expect_refused({{o.name, ""}, std::string(o.name) + " \"\": "});
         }
@@ -118,6 +122,11 @@ TEST(Options, BadAndHugeValuesAreRefusedNamingTheValue) {
         {{"--key-events", "1@"}, "--key-events 1@: wants"},
         {{"--key-events", "1@2,"}, "--key-events 1@2,: wants"},
         {{"--key-events", "1@99999999999999999999"}, "--key-events 1@99999999999999999999: wants"},
+        {{"--stereo", "101"}, "--stereo 101: out of range: 0 (mono) to 100 (hard left and right)"},
+        {{"--stereo", "-1"}, "--stereo -1: wants a whole number"},
+        {{"--stereo", "50%"}, "--stereo 50%: wants a whole number"},
+        {{"--loop", "0"}, "--loop 0: out of range: the times to play the show, from 1"},
+        {{"--loop", "twice"}, "--loop twice: wants a whole number"},
         {{"--segment", "credits"}, "--segment credits: no such segment; the segments are title, insect, clouds"},
         {{"--record", "x.avi"}, "--record x.avi: the name must end in .mkv, .mp4, .wav or .flac"},
         {{"--record", "x"}, "--record x: the name must end in"},
@@ -141,6 +150,8 @@ TEST(Options, OptionsThatNeedOrExcludeAnotherAreRefused) {
         {{"--record", "x.wav", "--record-lossless"}, "the sound alone is recorded without loss already"},
         {{"--record", "x.flac", "--record-size", "640x400"}, "--record-size with --record x.flac: a sound recording has no picture"},
         {{"--fast", "--scale", "2"}, "--scale with --fast: there is no window"},
+        {{"--record", "x.wav", "--loop"}, "--loop with --record x.wav: a recording holds the show once"},
+        {{"--loop", "2", "--record", "x.mkv"}, "--loop with --record x.mkv"},
         {{"--record", "x.mkv", "--fullscreen"}, "--fullscreen with --record: there is no window"},
     };
     for (const Case& c : cases) expect_refused(c);
@@ -157,6 +168,7 @@ TEST(Options, GoodValuesAreTakenAsGiven) {
     for (const auto& [name, value] : GOOD) {
         if (name == "--scale") continue;  // a window option, not with --record
         if (name == "--start") continue;  // not with --segment
+        if (name == "--loop") continue;   // not with --record
         args.push_back(name);
         args.push_back(value);
     }
@@ -180,6 +192,20 @@ TEST(Options, GoodValuesAreTakenAsGiven) {
     EXPECT_EQ(o.memory, 4096u);
     EXPECT_EQ(o.fail_alloc, 1u);
     EXPECT_EQ(o.data_dir, ".");
+    EXPECT_EQ(o.stereo, 50);
+    EXPECT_EQ(o.loops, 1u);
+    // --loop's count may be left out: for ever (0), the next option read as one.
+    const std::pair<std::vector<std::string>, uint64_t> loops[] = {
+        {{"--loop"}, 0}, {{"--loop", "--fast"}, 0}, {{"--loop", "5", "--fast"}, 5}, {{"--fast", "--loop", "1"}, 1}};
+    for (const auto& [given, count] : loops) {
+        std::vector<std::string> a = {"demo"};
+        a.insert(a.end(), given.begin(), given.end());
+        std::vector<char*> v;
+        for (std::string& s : a) v.push_back(s.data());
+        CommandLine c;
+        EXPECT_TRUE(parse_command_line(static_cast<int>(v.size()), v.data(), c, error)) << error;
+        EXPECT_EQ(c.host.loops, count) << a[1];
+    }
     for (const char* memory : {"0", "4294967296"}) {
         char a0[] = "demo", a1[] = "--memory";
         std::string v = memory;

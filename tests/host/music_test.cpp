@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,44 @@ TEST(MusicPlayer, VolumeScalesTheSamplesByVOver64) {
     EXPECT_EQ(full.music.volume(), 64);
     full.music.set_volume(-3);
     EXPECT_EQ(full.music.volume(), 0);
+}
+
+// The width moves the voices between the sides and nothing else: mono at 0,
+// the module's hard pan at 100 (channel 0 is a left one), the ticks and what
+// both sides hold together the same at every width.
+TEST(MusicPlayer, StereoWidthIsTheMixAlone) {
+    const std::vector<uint8_t> bytes = make_test_module(1);
+    const int widths[] = {0, 35, 70, 100};
+    std::vector<std::unique_ptr<Player>> players;
+    for (const int w : widths) {
+        players.push_back(std::make_unique<Player>(bytes));
+        players.back()->music.set_stereo(w);
+        players.back()->music.start();
+    }
+    int64_t right[std::size(widths)] = {};
+    int widest_sum_difference = 0;
+    for (int t = 0; t < 20; ++t) {
+        const int frames = players[0]->tick();
+        for (size_t w = 1; w < players.size(); ++w) ASSERT_EQ(players[w]->tick(), frames);
+        for (int i = 0; i < frames; ++i) {
+            const std::vector<int16_t>& mono = players[0]->out;
+            ASSERT_EQ(mono[2 * i], mono[2 * i + 1]) << "tick " << t << " frame " << i;
+            ASSERT_EQ(players.back()->out[2 * i + 1], 0) << "tick " << t << " frame " << i;
+            for (size_t w = 0; w < players.size(); ++w) {
+                const std::vector<int16_t>& o = players[w]->out;
+                right[w] += std::abs(o[2 * i + 1]);
+                widest_sum_difference = std::max(widest_sum_difference, std::abs((o[2 * i] + o[2 * i + 1]) - (mono[2 * i] + mono[2 * i + 1])));
+            }
+        }
+        for (size_t w = 1; w < players.size(); ++w) ASSERT_EQ(text(players[w]->music.position()), text(players[0]->music.position()));
+    }
+    EXPECT_GT(right[0], 1000000);
+    EXPECT_LT(right[1], right[0]);
+    EXPECT_LT(right[2], right[1]);
+    EXPECT_EQ(right[3], 0);
+    // Both sides together are the mono level (11,520 on the square's top), but
+    // for the side volumes' rounding on the interpolated edges.
+    EXPECT_LE(widest_sum_difference, 32);
 }
 
 TEST(MusicPlayer, TwoRendersAreByteIdentical) {
