@@ -2,6 +2,8 @@
 
 #include <xmp.h>
 
+#include "host/module_reading.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -41,10 +43,6 @@ bool ticks_as_the_rule_has_them(const xmp_frame_info& info) {
     return info.bpm > 0 && info.frame_time == TIME_FACTOR * REFERENCE_RATE / info.bpm * 1000;
 }
 
-constexpr uint8_t FX_POSITION_JUMP = 0x0B;
-constexpr uint8_t FX_PATTERN_BREAK = 0x0D;
-constexpr uint8_t FX_EXTENDED = 0x0E;
-constexpr uint8_t FX_SPEED = 0x0F;
 
 const char* xmp_error_text(int code) {
     switch (-code) {
@@ -55,7 +53,6 @@ const char* xmp_error_text(int code) {
     default: return "libxmp cannot load it";
     }
 }
-constexpr uint8_t EX_PATTERN_DELAY = 0xE;
 
 }  // namespace
 
@@ -96,62 +93,7 @@ struct MusicPlayer::Impl {
     // True when the next tick starts a new row.
     bool at_row_step() const { return !ticked || frame + 1 >= std::max(speed, 1) * (1 + delay); }
 
-    // The EEx delay of a row, read from the pattern data as the player reads
-    // it: with several on one row the last channel's wins.
-    int row_delay(int pattern, int r) const {
-        if (!module || pattern < 0 || pattern >= module->pat) return 0;
-        const xmp_pattern* p = module->xxp[pattern];
-        if (r < 0 || r >= p->rows) return 0;
-        int d = 0;
-        for (int ch = 0; ch < module->chn; ++ch) {
-            const xmp_event& e = module->xxt[p->index[ch]]->event[r];
-            if (e.fxt == FX_EXTENDED && (e.fxp >> 4) == EX_PATTERN_DELAY) d = e.fxp & 0x0F;
-            if (e.f2t == FX_EXTENDED && (e.f2p >> 4) == EX_PATTERN_DELAY) d = e.f2p & 0x0F;
-        }
-        return d;
-    }
-
-    // Why play from order 0 would not reach `last` in sequence, "" if it does.
-    std::string cue_problem(int last, MusicPosition row_cue) const {
-        // Row n playing: the row counter reads n + 1.
-        const int cue_row = row_cue.row - 1;
-        if (module->len <= last)
-            return "has " + std::to_string(module->len) + " orders, the show waits for orders 0 to " +
-                   std::to_string(last);
-        bool cued_row = false;
-        for (int o = 0; o <= last; ++o) {
-            const int pattern = module->xxo[o];
-            if (pattern >= module->pat) return "order " + std::to_string(o) + " plays no pattern";
-            const xmp_pattern* p = module->xxp[pattern];
-            for (int r = 0; r < p->rows; ++r) {
-                if (o >= row_cue.order && r >= cue_row) cued_row = true;
-                bool leaves = false;
-                // Where play goes after the last cue order does not matter.
-                const bool guarded = o < last;
-                for (int ch = 0; ch < module->chn; ++ch) {
-                    const xmp_event& e = module->xxt[p->index[ch]]->event[r];
-                    const uint8_t fx[2][2] = {{e.fxt, e.fxp}, {e.f2t, e.f2p}};
-                    for (const auto& f : fx) {
-                        if (f[0] == FX_POSITION_JUMP) {
-                            if (guarded && f[1] <= o)
-                                return "order " + std::to_string(o) + " jumps back to order " + std::to_string(f[1]);
-                            if (guarded && f[1] > o + 1)
-                                return "order " + std::to_string(o) + " skips ahead to order " + std::to_string(f[1]);
-                            leaves = true;
-                        }
-                        if (f[0] == FX_PATTERN_BREAK) leaves = true;
-                        if (guarded && f[0] == FX_SPEED && f[1] == 0)
-                            return "order " + std::to_string(o) + " stops the song";
-                    }
-                }
-                if (leaves) break;  // the rest of the pattern is not played
-            }
-        }
-        if (!cued_row)
-            return "never plays a row from " + std::to_string(cue_row) + " on after order " +
-                   std::to_string(row_cue.order - 1);
-        return {};
-    }
+    int row_delay(int pattern, int r) const { return module_row_delay(module, pattern, r); }
 
     // The silent clock takes over at `order`, row 0, from the next tick.
     void fall_back_to_silence(int next_order) {
@@ -284,7 +226,7 @@ int MusicPlayer::song_length() const { return impl_->module ? impl_->module->len
 
 std::string MusicPlayer::require_cues(int last_order, MusicPosition row_cue) {
     if (!loaded_) return {};
-    std::string problem = impl_->cue_problem(last_order, row_cue);
+    std::string problem = module_cue_problem(impl_->module, last_order, row_cue);
     if (problem.empty()) impl_->guard_below = last_order;
     else loaded_ = false;
     return problem;
