@@ -10,6 +10,7 @@
 #include "core/timing.h"
 #include "host/platform.h"
 #include "host/stop_signal.h"
+#include "host/timeline.h"
 
 namespace fs = std::filesystem;
 
@@ -52,12 +53,8 @@ void write_wav_header(std::FILE* f, uint64_t frames) {
     std::fseek(f, 0, SEEK_END);
 }
 
-std::string clock_text(double seconds) {
-    const long s = static_cast<long>(seconds + 0.5);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-    return text;
-}
+// "2:56", to the nearest second.
+std::string rounded_clock_text(double seconds) { return clock_text(static_cast<uint64_t>(seconds + 0.5)); }
 
 }  // namespace
 
@@ -237,12 +234,12 @@ void Recorder::show_progress(uint64_t retrace, bool final_line) {
             constexpr int BAR = 30;
             const int filled = static_cast<int>(fraction * BAR);
             const std::string bar = std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(BAR - filled), '-');
-            const std::string left = fraction > 0.0 ? clock_text(elapsed * (1.0 - fraction) / fraction) : "?";
+            const std::string left = fraction > 0.0 ? rounded_clock_text(elapsed * (1.0 - fraction) / fraction) : "?";
             std::snprintf(line, sizeof line, "\rrecording [%s] %3d %%  %s elapsed, %s left ", bar.c_str(),
-                          static_cast<int>(fraction * 100.0), clock_text(elapsed).c_str(), left.c_str());
+                          static_cast<int>(fraction * 100.0), rounded_clock_text(elapsed).c_str(), left.c_str());
         } else {
             std::snprintf(line, sizeof line, "\rrecording: %.1f s of show, %s elapsed ", show_seconds,
-                          clock_text(elapsed).c_str());
+                          rounded_clock_text(elapsed).c_str());
         }
         out << line << (final_line ? "\n" : "") << std::flush;
         return;
@@ -255,9 +252,9 @@ void Recorder::show_progress(uint64_t retrace, bool final_line) {
     progress_step_ = step;
     if (total) {
         std::snprintf(line, sizeof line, "recording: %d %% (%.1f s of show), %s elapsed\n",
-                      static_cast<int>(fraction * 100.0), show_seconds, clock_text(elapsed).c_str());
+                      static_cast<int>(fraction * 100.0), show_seconds, rounded_clock_text(elapsed).c_str());
     } else {
-        std::snprintf(line, sizeof line, "recording: %.1f s of show, %s elapsed\n", show_seconds, clock_text(elapsed).c_str());
+        std::snprintf(line, sizeof line, "recording: %.1f s of show, %s elapsed\n", show_seconds, rounded_clock_text(elapsed).c_str());
     }
     out << line << std::flush;
 }
