@@ -11,6 +11,7 @@
 
 #include "core/timing.h"
 #include "host/cp437.h"
+#include "host/platform.h"
 #include "host/png.h"
 #include "host/stop_signal.h"
 
@@ -61,7 +62,7 @@ Host::Host(const HostOptions& options, std::unique_ptr<Backend> backend)
     if (!options_.trace_file.empty()) trace_ = std::fopen(options_.trace_file.c_str(), "wb");
     if (!options_.frames_dir.empty()) {
         std::error_code ec;
-        fs::create_directories(options_.frames_dir, ec);
+        fs::create_directories(path_of(options_.frames_dir), ec);
     }
     backend_->start(*link_);
     music_.set_audible(backend_->music_heard());
@@ -139,20 +140,19 @@ std::string Host::find_file(const std::string& name, std::string& cause) const {
     dirs.push_back(".");
     if (!options_.exe_dir.empty()) {
         dirs.push_back(options_.exe_dir);
-        // An installed tree moved as a whole: bin/selva-lumen beside share/selva-lumen.
-        dirs.push_back((fs::path(options_.exe_dir) / ".." / "share" / SELVA_LUMEN_DATA_FOLDER).string());
+        if (std::string moved = moved_tree_data_dir(options_.exe_dir); !moved.empty()) dirs.push_back(moved);
     }
     if (SELVA_LUMEN_DATA_DIR[0]) dirs.push_back(SELVA_LUMEN_DATA_DIR);
     std::string searched;
     std::vector<std::string> folders;
     for (const std::string& dir : dirs) {
         std::error_code ec;
-        const fs::path p = fs::path(dir) / name;
+        const fs::path p = path_of(dir) / name;
         if (fs::is_regular_file(p, ec)) return p.string();
         // Something of that name that is no file: the cause, if no file is found.
         if (cause.empty() && fs::exists(p, ec))
             cause = p.string() + (fs::is_directory(p, ec) ? " is a folder" : " is not a regular file");
-        const std::string folder = fs::weakly_canonical(dir, ec).string();
+        const std::string folder = fs::weakly_canonical(path_of(dir), ec).string();
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
             if (!folders.empty()) searched += ", ";
             searched += folder;
@@ -170,7 +170,7 @@ uint8_t* Host::load_file(const char* name, uint32_t* size) {
     std::error_code ec;
     uintmax_t length = 0;
     if (!path.empty()) {
-        length = fs::file_size(path, ec);
+        length = fs::file_size(path_of(path), ec);
         if (ec) {
             cause = "cannot read " + path + " (" + ec.message() + ")";
         } else if (length > UINT32_MAX) {
@@ -446,6 +446,6 @@ void Host::write_frame_png(uint64_t retrace) {
     for (int i = 0; i < DAC_BYTES; ++i) palette[i] = dac_to_8bit(dac_[i]);
     char name[32];
     std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(retrace));
-    write_paletted_png((fs::path(options_.frames_dir) / name).string(), screen_.data(), SCREEN_WIDTH,
+    write_paletted_png((path_of(options_.frames_dir) / name).string(), screen_.data(), SCREEN_WIDTH,
                        SCREEN_HEIGHT, palette);
 }
