@@ -3,7 +3,8 @@
 ; lists of commands that install and remove them, and OUTFILE).
 ; Per user, without administrator rights: the user's own programs folder,
 ; the user's Start menu, the user's list of installed programs.
-Unicode true
+; A 64-bit setup for a 64-bit program (and for wine without its 32-bit half).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
