@@ -100,7 +100,9 @@ void SdlVideo::open() {
                                flags);
     if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     std::vector<uint8_t> icon = draw_icon(48);
-    SDL_Surface* s = window_icon_from_program_file() ? nullptr : SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 48, 48, 32, 48 * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = window_icon_from_program_file()
+                         ? nullptr
+                         : SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 48, 48, 32, 48 * 4, SDL_PIXELFORMAT_RGBA32);
     if (s) {
         SDL_SetWindowIcon(window_, s);
         SDL_FreeSurface(s);

@@ -39,6 +39,10 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}; MI
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Show README.txt (keys, options, recording)"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_WELCOME
+; The MIT licence asks nothing of those who only use the program: shown, not agreed to.
+!define MUI_LICENSEPAGE_TEXT_TOP "Selva Lumen is free software, under the MIT licence:"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "The libraries in it keep their own licences, installed in its licenses folder. There is nothing to accept: Next goes on."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
