@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <streambuf>
+#include <string>
 
 #include "host/platform.h"
 #include "host/stop_signal.h"
@@ -32,6 +34,55 @@ bool usable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE && GetF
 void reopen_on_console(std::FILE* stream, DWORD which) {
     if (std::freopen("CONOUT$", "w", stream))
         SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+}
+
+// The console's own text calls, in UTF-16: the C runtime hands a console its
+// bytes one at a time, which splits every UTF-8 sequence. A sequence that a
+// write leaves unfinished waits for the next one.
+class ConsoleBuffer : public std::streambuf {
+public:
+    explicit ConsoleBuffer(HANDLE console) : console_(console) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) {
+            pending_ += static_cast<char>(c);
+            write_complete();
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize n) override {
+        pending_.append(text, static_cast<size_t>(n));
+        write_complete();
+        return n;
+    }
+
+private:
+    void write_complete() {
+        // The length of the complete sequences: an unfinished one at the end waits.
+        size_t end = pending_.size(), start = end;
+        while (start > 0 && end - start < 4 && (static_cast<unsigned char>(pending_[start - 1]) & 0xC0) == 0x80) --start;
+        if (start > 0) {
+            const auto lead = static_cast<unsigned char>(pending_[start - 1]);
+            const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (length > 1 && end - (start - 1) < length) end = start - 1;
+        }
+        if (end == 0) return;
+        const std::wstring text = wide(pending_.substr(0, end), CP_UTF8);
+        DWORD written = 0;
+        WriteConsoleW(console_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        pending_.erase(0, end);
+    }
+
+    HANDLE console_;
+    std::string pending_;
+};
+
+// A stream that goes to a console writes there in UTF-16.
+void write_console_text(std::ostream& stream, DWORD which) {
+    const HANDLE h = GetStdHandle(which);
+    DWORD mode = 0;
+    if (GetConsoleMode(h, &mode)) stream.rdbuf(new ConsoleBuffer(h));
 }
 
 // What the program says when it has no console: shown if it fails.
@@ -103,6 +154,9 @@ void begin_console() {
         if (!err) reopen_on_console(stderr, STD_ERROR_HANDLE);
         std::cout.clear();
         std::cerr.clear();
+        write_console_text(std::cout, STD_OUTPUT_HANDLE);
+        write_console_text(std::cerr, STD_ERROR_HANDLE);
+        // (For the programs it starts: ffmpeg's lines.)
         console_code_page = GetConsoleOutputCP();
         SetConsoleOutputCP(CP_UTF8);
     } else if (!out && !err) {
