@@ -1,6 +1,7 @@
 ; The setup program (scripts/windows runs makensis with VERSION, STAGE, the
 ; folder of the zip's files, SIZE_KB, what they take, FILES and REMOVE, the
-; lists of commands that install and remove them, and OUTFILE).
+; lists of commands that install and remove them, ICON, WIZARD, the welcome
+; page's picture, and OUTFILE).
 ; Per user, without administrator rights: the user's own programs folder,
 ; the user's Start menu, the user's list of installed programs.
 ; A 64-bit setup for a 64-bit program (and for wine without its 32-bit half).
@@ -31,6 +32,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}; MI
 !include "MUI2.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD}"
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, a real-time show from the PC demoscene of the 1990s, for you alone: no administrator rights are needed.$\r$\n$\r$\nIt takes $\"${PRODUCT}$\" in the Start menu, and can be removed in Settings, Apps."
 !define MUI_FINISHPAGE_RUN "$INSTDIR\selva-lumen.exe"
@@ -40,6 +42,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}; MI
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_WELCOME
 ; The MIT licence asks nothing of those who only use the program: shown, not agreed to.
+!define MUI_PAGE_HEADER_TEXT "Licence"
+!define MUI_PAGE_HEADER_SUBTEXT "Selva Lumen and the libraries in it are free software."
 !define MUI_LICENSEPAGE_TEXT_TOP "Selva Lumen is free software, under the MIT licence:"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "The libraries in it keep their own licences, installed in its licenses folder. There is nothing to accept: Next goes on."
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
