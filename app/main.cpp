@@ -68,5 +68,10 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     begin_console();
-    return end_console(run(argc, argv), program_name().c_str());
+    if (const std::string missing = missing_program_parts(); !missing.empty()) {
+        std::cerr << missing;
+        return end_console(1, "Selva Lumen");
+    }
+    // Titled as the Start menu names the program.
+    return end_console(run(argc, argv), "Selva Lumen");
 }

@@ -340,15 +340,15 @@ std::string options_help() {
 
 bool check_host_paths(const HostOptions& o, std::string& error) {
     std::error_code ec;
-    if (!o.data_dir.empty() && !fs::is_directory(o.data_dir, ec)) {
+    if (!o.data_dir.empty() && !fs::is_directory(path_of(o.data_dir), ec)) {
         error = "--data " + o.data_dir + ": " +
-                (fs::exists(o.data_dir, ec) ? "is not a folder" : "no such folder") +
+                (fs::exists(path_of(o.data_dir), ec) ? "is not a folder" : "no such folder") +
                 " (it is where tout.bin and jungle.mod are looked for first)";
         return false;
     }
     if (!o.frames_dir.empty()) {
-        fs::create_directories(o.frames_dir, ec);
-        if (!fs::is_directory(o.frames_dir)) {
+        fs::create_directories(path_of(o.frames_dir), ec);
+        if (!fs::is_directory(path_of(o.frames_dir))) {
             error = "--frames " + o.frames_dir + ": cannot make the folder (" +
                     (ec ? ec.message() : std::string("a file of that name is in the way")) + ")";
             return false;
@@ -359,7 +359,7 @@ bool check_host_paths(const HostOptions& o, std::string& error) {
         }
     }
     if (!o.trace_file.empty()) {
-        if (fs::is_directory(o.trace_file, ec)) {
+        if (fs::is_directory(path_of(o.trace_file), ec)) {
             error = "--trace " + o.trace_file + ": is a folder";
             return false;
         }
@@ -375,8 +375,8 @@ bool check_host_paths(const HostOptions& o, std::string& error) {
 
 std::string executable_dir(const char* argv0) {
     const std::string self = program_file();
-    if (!self.empty()) return fs::path(self).parent_path().string();
+    if (!self.empty()) return path_of(self).parent_path().string();
     std::error_code ec;
-    if (argv0) return fs::absolute(argv0, ec).parent_path().string();
+    if (argv0) return fs::absolute(path_of(argv0), ec).parent_path().string();
     return {};
 }

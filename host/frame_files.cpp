@@ -5,6 +5,7 @@
 
 #include "core/screen.h"
 #include "host/colour_table.h"
+#include "host/platform.h"
 #include "host/png.h"
 
 namespace fs = std::filesystem;
@@ -13,7 +14,7 @@ FrameFiles::FrameFiles(const HostOptions& options)
     : dir_(options.frames_dir), first_(options.frames_first), last_(options.frames_last) {
     if (dir_.empty()) return;
     std::error_code ec;
-    fs::create_directories(dir_, ec);
+    fs::create_directories(path_of(dir_), ec);
 }
 
 void FrameFiles::retrace(uint64_t retrace, const uint8_t* screen, const uint8_t* dac) const {
@@ -22,5 +23,5 @@ void FrameFiles::retrace(uint64_t retrace, const uint8_t* screen, const uint8_t*
     dac_rgb(dac, palette);
     char name[32];
     std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(retrace));
-    write_paletted_png((fs::path(dir_) / name).string(), screen, SCREEN_WIDTH, SCREEN_HEIGHT, palette);
+    write_paletted_png((path_of(dir_) / name).string(), screen, SCREEN_WIDTH, SCREEN_HEIGHT, palette);
 }

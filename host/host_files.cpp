@@ -9,12 +9,10 @@
 #include <iostream>
 
 #include "host/host.h"
+#include "host/platform.h"
 
 #ifndef SELVA_LUMEN_DATA_DIR
 #define SELVA_LUMEN_DATA_DIR ""
-#endif
-#ifndef SELVA_LUMEN_DATA_FOLDER
-#define SELVA_LUMEN_DATA_FOLDER "selva-lumen"
 #endif
 
 namespace fs = std::filesystem;
@@ -25,20 +23,19 @@ std::string Host::find_file(const std::string& name, std::string& cause) const {
     dirs.push_back(".");
     if (!options_.exe_dir.empty()) {
         dirs.push_back(options_.exe_dir);
-        // An installed tree moved as a whole: bin/selva-lumen beside share/selva-lumen.
-        dirs.push_back((fs::path(options_.exe_dir) / ".." / "share" / SELVA_LUMEN_DATA_FOLDER).string());
+        if (std::string moved = moved_tree_data_dir(options_.exe_dir); !moved.empty()) dirs.push_back(moved);
     }
     if (SELVA_LUMEN_DATA_DIR[0]) dirs.push_back(SELVA_LUMEN_DATA_DIR);
     std::string searched;
     std::vector<std::string> folders;
     for (const std::string& dir : dirs) {
         std::error_code ec;
-        const fs::path p = fs::path(dir) / name;
+        const fs::path p = path_of(dir) / name;
         if (fs::is_regular_file(p, ec)) return p.string();
         // Something of that name that is no file: the cause, if no file is found.
         if (cause.empty() && fs::exists(p, ec))
             cause = p.string() + (fs::is_directory(p, ec) ? " is a folder" : " is not a regular file");
-        const std::string folder = fs::weakly_canonical(dir, ec).string();
+        const std::string folder = fs::weakly_canonical(path_of(dir), ec).string();
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
             if (!folders.empty()) searched += ", ";
             searched += folder;
@@ -69,7 +66,7 @@ uint8_t* Host::load_file(const char* name, uint32_t* size) {
     std::ifstream in;
     std::error_code ec;
     if (!path.empty()) {
-        length = fs::file_size(path, ec);
+        length = fs::file_size(path_of(path), ec);
         if (ec) {
             cause = "cannot read " + path + " (" + ec.message() + ")";
         } else if (length > UINT32_MAX) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ int end_console(int code, const char* title);
 // The running program's own file, "" when the system does not say.
 std::string program_file();
 
+// What keeps the program from starting, said so that its user knows what to
+// do ("" when nothing does): on Windows, libxmp.dll that cannot be loaded
+// from the program's folder (a program opened from inside its zip, alone).
+std::string missing_program_parts();
+
 // --- memory ---
 
 // The allocation stack's memory: `size` bytes (a multiple of 4 KiB) at a
@@ -34,6 +40,13 @@ void* allocate_arena(size_t size, bool& zeroed);
 void free_arena(void* arena, size_t size);
 
 // --- files ---
+
+// A file name as the program's strings hold it (UTF-8) as a path. A plain
+// string would be read in the C library's locale on Windows, which spells no
+// UTF-8; elsewhere the bytes stay as they are.
+inline std::filesystem::path path_of(const std::string& name) {
+    return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(name.data()), name.size()));
+}
 
 // The length of the drive or volume name that begins `path` ("C:"), 0 if none:
 // a colon in it separates nothing.
@@ -95,6 +108,17 @@ private:
 // The display a window would open on, as its user would name it
 // ("DISPLAY=:0"); "" when none is named (then a window is not even tried).
 std::string display_named();
+
+// Whether the system gives the window its icons from the program's file at
+// the sizes it shows them (Windows: the exe's icon resource), so that the back
+// end sets none.
+bool window_icon_from_program_file();
+
+// --- data ---
+
+// Where the data of an installed tree moved as a whole lies, seen from the
+// program's folder; "" where the system has no such layout.
+std::string moved_tree_data_dir(const std::string& exe_dir);
 
 // --- sound ---
 

@@ -251,3 +251,19 @@ std::string display_named() {
     }
     return {};
 }
+
+std::string missing_program_parts() { return {}; }
+
+// The window's icon is the back end's to set.
+bool window_icon_from_program_file() { return false; }
+
+// --- data ---
+
+#ifndef SELVA_LUMEN_DATA_FOLDER
+#define SELVA_LUMEN_DATA_FOLDER "selva-lumen"
+#endif
+
+// An installed tree moved as a whole: bin/selva-lumen beside share/selva-lumen.
+std::string moved_tree_data_dir(const std::string& exe_dir) {
+    return (fs::path(exe_dir) / ".." / "share" / SELVA_LUMEN_DATA_FOLDER).string();
+}

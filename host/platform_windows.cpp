@@ -1,34 +1,23 @@
-// The platform's functions on Windows. Strings are in the ANSI code page,
-// as the C runtime and the command line give them; the console shows UTF-8.
-#include <fcntl.h>
+// The platform's functions on Windows (the console and the start are in
+// platform_windows_console.cpp). Strings are in the active code page, as the
+// C runtime and the command line give them: UTF-8 by the manifest.
 #include <io.h>
 #include <windows.h>
 
 #include <cerrno>
-#include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <random>
 #include <sstream>
 
 #include "host/platform.h"
-#include "host/stop_signal.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring wide(const std::string& text, UINT code_page) {
-    const int n = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
-// The ANSI string of a wide one; false when a character has none.
+// The active code page's string of a wide one; false when a character has none.
 bool ansi(const std::wstring& text, std::string& out) {
     BOOL lost = FALSE;
     const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
@@ -41,58 +30,26 @@ bool ansi(const std::wstring& text, std::string& out) {
 
 bool usable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN; }
 
-void reopen_on_console(std::FILE* stream, DWORD which) {
-    if (std::freopen("CONOUT$", "w", stream))
-        SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+// The errno of a file function's failure, so that strerror gives its reason.
+int errno_of(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH: return ENOENT;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY: return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    default: return EACCES;
+    }
 }
-
-// What the program says when it has no console: shown if it fails.
-std::stringstream* said = nullptr;
-UINT console_code_page = 0;  // the console's own, given back at the end
 
 }  // namespace
 
 // --- the program's entry ---
-
-void begin_console() {
-    // The C library's multibyte conversions (and so std::filesystem's) in
-    // the ANSI code page, as the file functions and the command line have it.
-    std::setlocale(LC_CTYPE, "");
-    const bool out = usable(GetStdHandle(STD_OUTPUT_HANDLE)), err = usable(GetStdHandle(STD_ERROR_HANDLE));
-    // Started from a console, the program is one of its processes, redirected
-    // or not: its Ctrl-C and its closing reach it.
-    // (Already one of them, as under wine, is as good.)
-    if (AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED) {
-        // What is not redirected goes to the console.
-        if (!out) reopen_on_console(stdout, STD_OUTPUT_HANDLE);
-        if (!err) reopen_on_console(stderr, STD_ERROR_HANDLE);
-        std::cout.clear();
-        std::cerr.clear();
-        console_code_page = GetConsoleOutputCP();
-        SetConsoleOutputCP(CP_UTF8);
-    } else if (!out && !err) {
-        // Double-clicked: nobody reads the streams.
-        said = new std::stringstream;
-        std::cout.rdbuf(said->rdbuf());
-        std::cerr.rdbuf(said->rdbuf());
-    }
-    // LF line ends, as on every other system.
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-}
-
-int end_console(int code, const char* title) {
-    std::cout.flush();
-    std::cerr.flush();
-    if (said && code != 0) {
-        std::string text = said->str();
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        if (text.empty()) text = "The program ended with exit code " + std::to_string(code) + ".";
-        MessageBoxW(nullptr, wide(text, CP_UTF8).c_str(), wide(title, CP_UTF8).c_str(), MB_OK | MB_ICONERROR);
-    }
-    if (console_code_page) SetConsoleOutputCP(console_code_page);
-    return code;
-}
 
 std::string program_file() {
     std::wstring path(MAX_PATH, L'\0');
@@ -115,31 +72,6 @@ std::string program_file() {
     return ansi(short_path, out) ? out : std::string();
 }
 
-// --- stop signals: Ctrl-C, Ctrl-Break and the console's closing ---
-
-namespace {
-
-volatile LONG received = 0;
-
-BOOL WINAPI on_console_event(DWORD event) {
-    InterlockedExchange(&received, SIGINT);
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
-    // The console is closing (or the session ending): the process ends when
-    // this returns, so it waits while the program finishes and exits.
-    Sleep(10000);
-    return TRUE;
-}
-
-}  // namespace
-
-void install_stop_signals() {
-    // Ctrl-C may come ignored from the process that started this one.
-    SetConsoleCtrlHandler(nullptr, FALSE);
-    SetConsoleCtrlHandler(on_console_event, TRUE);
-}
-
-int stop_signal() { return static_cast<int>(InterlockedCompareExchange(&received, 0, 0)); }
-
 // --- memory ---
 
 // Committed pages read 0 (the system zeroes each as it is first touched), at
@@ -161,7 +93,7 @@ size_t drive_prefix_length(const std::string& path) {
 bool folder_writable(const std::string& dir) {
     // Windows grants by lists that access() does not read: a file made and
     // removed at once says.
-    const std::string probe = make_unique_file((fs::path(dir) / ".write-test-").string(), "", false);
+    const std::string probe = make_unique_file((path_of(dir) / ".write-test-").string(), "", false);
     if (probe.empty()) return false;
     DeleteFileA(probe.c_str());
     return true;
@@ -184,14 +116,8 @@ std::string make_unique_file(const std::string& stem, const std::string& suffix,
         }
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
-    const DWORD error = GetLastError();
-    errno = error == ERROR_PATH_NOT_FOUND ? ENOENT : error == ERROR_DISK_FULL ? ENOSPC : EACCES;
+    errno = errno_of(GetLastError());
     return {};
-}
-
-bool error_is_terminal() {
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
 // --- other programs ---
@@ -231,7 +157,7 @@ HANDLE inheritable(DWORD which) {
 HANDLE spawn(const std::vector<std::string>& argv, HANDLE input, HANDLE output) {
     // A bare name is looked for as find_program looks, never in the
     // current folder as CreateProcess would.
-    const std::string program = fs::path(argv[0]).has_parent_path() ? argv[0] : find_program(argv[0]);
+    const std::string program = path_of(argv[0]).has_parent_path() ? argv[0] : find_program(argv[0]);
     if (program.empty()) return nullptr;
     std::string line;
     for (const std::string& a : argv) {
@@ -276,11 +202,11 @@ bool make_pipe(HANDLE ends[2], int child_end) {
 }  // namespace
 
 std::string find_program(const std::string& name) {
-    const std::string file = fs::path(name).has_extension() ? name : name + ".exe";
+    const std::string file = path_of(name).has_extension() ? name : name + ".exe";
     std::vector<std::string> dirs;
     // Beside the program first, where a Windows user puts what it needs.
     const std::string self = program_file();
-    if (!self.empty()) dirs.push_back(fs::path(self).parent_path().string());
+    if (!self.empty()) dirs.push_back(path_of(self).parent_path().string());
     if (const char* path = std::getenv("PATH")) {
         std::stringstream list(path);
         std::string dir;
@@ -290,15 +216,15 @@ std::string find_program(const std::string& name) {
         }
     }
     for (const std::string& dir : dirs) {
-        const std::string candidate = (fs::path(dir) / file).string();
+        const std::string candidate = (path_of(dir) / path_of(file)).string();
         std::error_code ec;
-        if (fs::is_regular_file(candidate, ec)) return candidate;
+        if (fs::is_regular_file(path_of(candidate), ec)) return candidate;
     }
     return {};
 }
 
 std::string how_to_get(const std::string& name) {
-    return "put " + name + ".exe beside " + fs::path(program_file()).filename().string() + " or in a folder on PATH";
+    return "put " + name + ".exe beside " + path_of(program_file()).filename().string() + " or in a folder on PATH";
 }
 
 bool run_program(const std::vector<std::string>& argv, std::string* output) {
@@ -369,3 +295,12 @@ void quiet_sound_library() {}
 
 // A Windows program always has the desktop it was started on.
 std::string display_named() { return "the Windows desktop"; }
+
+// The window class takes the exe's first icon at the small and large sizes
+// of the display; an icon set on the window would replace both by one.
+bool window_icon_from_program_file() { return true; }
+
+// --- data ---
+
+// Unpacked or installed, the data is beside the program: no other layout.
+std::string moved_tree_data_dir(const std::string&) { return {}; }

@@ -85,11 +85,11 @@ bool check_recording(const HostOptions& options, const RecorderSettings& setting
         return false;
     }
     std::error_code ec;
-    if (fs::is_directory(file, ec)) {
+    if (fs::is_directory(path_of(file), ec)) {
         error = head + "is a folder";
         return false;
     }
-    const fs::path dir = fs::path(file).parent_path().empty() ? fs::path(".") : fs::path(file).parent_path();
+    const fs::path dir = path_of(file).parent_path().empty() ? fs::path(".") : path_of(file).parent_path();
     if (!fs::is_directory(dir, ec)) {
         error = head + "no folder " + dir.string();
         return false;
@@ -98,7 +98,7 @@ bool check_recording(const HostOptions& options, const RecorderSettings& setting
         error = head + "cannot write in " + dir.string() + " (" + std::strerror(errno) + ")";
         return false;
     }
-    if (fs::exists(file, ec) && !file_writable(file)) {
+    if (fs::exists(path_of(file), ec) && !file_writable(file)) {
         error = head + "cannot replace it (" + std::string(std::strerror(errno)) + ")";
         return false;
     }
@@ -150,7 +150,7 @@ Recorder::~Recorder() {
 // An empty file of its own beside the recording (never one that exists),
 // hidden, named after it.
 std::string Recorder::make_part(const std::string& suffix) {
-    const fs::path target(file_);
+    const fs::path target = path_of(file_);
     const fs::path dir = target.parent_path();
     std::string leaf = target.filename().string();
     leaf.insert(0, 1, '.');
@@ -158,7 +158,7 @@ std::string Recorder::make_part(const std::string& suffix) {
     // As any new file would be made: the parts stay private, the one that
     // becomes the recording does not.
     const bool shared =
-        suffix == fs::path(file_).extension().string() || (kind_ == RecordingKind::Wav && suffix == ".wav");
+        suffix == path_of(file_).extension().string() || (kind_ == RecordingKind::Wav && suffix == ".wav");
     const std::string name = make_unique_file((dir / leaf).string(), suffix, shared);
     if (name.empty())
         fail("cannot write in " + (dir.empty() ? std::string(".") : dir.string()) + " (" + std::strerror(errno) + ")");
@@ -177,7 +177,7 @@ void Recorder::abandon() {
     if (wav_) std::fclose(wav_);
     wav_ = nullptr;
     std::error_code ec;
-    for (const std::string& part : parts_) fs::remove(part, ec);
+    for (const std::string& part : parts_) fs::remove(path_of(part), ec);
     parts_.clear();
     finished_ = true;
 }
@@ -266,7 +266,7 @@ void Recorder::match_audio_to_frames() {
     if (audio_frames_ > want) {
         std::fflush(wav_);
         std::error_code ec;
-        fs::resize_file(wav_part_, WAV_HEADER_BYTES + want * CHANNELS * 2, ec);
+        fs::resize_file(path_of(wav_part_), WAV_HEADER_BYTES + want * CHANNELS * 2, ec);
         std::fseek(wav_, 0, SEEK_END);
     } else {
         const int16_t silence[2 * 256] = {};
@@ -292,7 +292,7 @@ void Recorder::finish() {
     std::string whole = wav_part_;
     if (kind_ != RecordingKind::Wav) {
         // Muxed (or encoded) into a part of its own, which then takes the name.
-        whole = make_part(fs::path(file_).extension().string());
+        whole = make_part(path_of(file_).extension().string());
         std::vector<std::string> argv = {settings_.ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
         if (video_) argv.insert(argv.end(), {"-i", video_part_, "-i", wav_part_, "-map", "0:v:0", "-map", "1:a:0",
                                              "-c:v", "copy", "-aspect", DISPLAY_ASPECT});
@@ -303,7 +303,7 @@ void Recorder::finish() {
         if (!run_program(argv)) fail("ffmpeg failed while putting picture and sound together (its message is above)");
     }
     std::error_code ec;
-    fs::rename(whole, file_, ec);
+    fs::rename(path_of(whole), path_of(file_), ec);
     if (ec) fail("cannot write " + file_ + " (" + ec.message() + ")");
     std::erase(parts_, whole);
     abandon();  // the other parts

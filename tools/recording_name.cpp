@@ -3,12 +3,14 @@
 #include <cctype>
 #include <filesystem>
 
+#include "host/platform.h"
+
 namespace fs = std::filesystem;
 
 RecordingKind recording_kind(const std::string& file) {
-    std::string e = fs::path(file).extension().string();
+    std::string e = path_of(file).extension().string();
     for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (fs::path(file).stem().empty()) return RecordingKind::None;
+    if (path_of(file).stem().empty()) return RecordingKind::None;
     if (e == ".mkv") return RecordingKind::Matroska;
     if (e == ".mp4") return RecordingKind::Mp4;
     if (e == ".wav") return RecordingKind::Wav;

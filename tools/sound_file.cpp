@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/timing.h"
+#include "host/platform.h"
 
 SoundFile::SoundFile(const std::string& path, uint64_t first_retrace)
     : path_(path), file_(std::fopen(path.c_str(), "wb")), first_retrace_(first_retrace) {
@@ -38,7 +39,7 @@ void SoundFile::finish() {
     file_ = nullptr;
     if (frames_ > want) {
         std::error_code ec;
-        std::filesystem::resize_file(path_, want * 4, ec);
+        std::filesystem::resize_file(path_of(path_), want * 4, ec);
         if (ec) throw std::runtime_error("cannot cut " + path_);
         frames_ = want;
     }

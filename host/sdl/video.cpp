@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/icon.h"
+#include "host/platform.h"
 
 namespace {
 
@@ -93,7 +94,10 @@ void SdlVideo::open() {
                                flags);
     if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     std::vector<uint8_t> icon = draw_icon(48);
-    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 48, 48, 32, 48 * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_Surface* s = window_icon_from_program_file()
+                         ? nullptr
+                         : SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 48, 48, 32, 48 * 4, SDL_PIXELFORMAT_RGBA32);
+    if (s) {
         SDL_SetWindowIcon(window_, s);
         SDL_FreeSurface(s);
     }
