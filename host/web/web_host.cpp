@@ -32,9 +32,9 @@ int web_next_command();
 // count, the moment of the whole show and the part playing (-1 before the first).
 void web_player(int event, double count, double moment, int part);
 // Retrace `count` happened, due at `due_ms` of the page's clock, showing
-// retrace `moment` of the whole show; `rgba` is the new picture (`bytes`
-// long), or null when unchanged.
-void web_retrace(double count, double moment, double due_ms, const uint32_t* rgba, int bytes);
+// retrace `moment` of the whole show and part `part` (-1 before the first);
+// `rgba` is the new picture (`bytes` long), or null when unchanged.
+void web_retrace(double count, double moment, int part, double due_ms, const uint32_t* rgba, int bytes);
 }
 
 namespace {
@@ -48,6 +48,8 @@ enum PageCommand : int {
     PAUSE = -2,
     PLAY = -3,
     MOVE_BACK = -4,  // then MOVE_BACK - m for PlayerMove m
+    FRAME_BACK = -9,
+    FRAME_ON = -10,
 };
 constexpr PlayerMove PAGE_MOVES[] = {PlayerMove::Back, PlayerMove::Forward, PlayerMove::PartBefore,
                                      PlayerMove::PartAfter, PlayerMove::Beginning};
@@ -133,6 +135,10 @@ bool WebBackend::obey(int command) {
         const int move = MOVE_BACK - command;
         if (move >= 0 && move < static_cast<int>(std::size(PAGE_MOVES)))
             target = player_target(PAGE_MOVES[move], host_->timeline(), host_->moment());
+        // A frame on or back: while paused only (the whole show's picture at the moment ± 1).
+        const uint64_t at = host_->moment().retrace;
+        if (paused_ && command == FRAME_ON) target = at + 1;
+        if (paused_ && command == FRAME_BACK && at > 0) target = at - 1;
     }
     if (!target || host_->timeline().parts.empty()) {
         const ShowMoment m = host_->moment();
@@ -180,7 +186,8 @@ void WebBackend::present() {
         }
         for (int i = 0; i < SCREEN_BYTES; ++i) rgba_[i] = colour[screen[i]];
     }
-    web_retrace(static_cast<double>(host_->retrace_count()), static_cast<double>(host_->moment().retrace),
+    const ShowMoment m = host_->moment();
+    web_retrace(static_cast<double>(host_->retrace_count()), static_cast<double>(m.retrace), part_index(m),
                 start_ms_ + static_cast<double>(retraces_) * RETRACE_MS, changed ? rgba_ : nullptr,
                 static_cast<int>(sizeof rgba_));
     // The sound's queue is topped up once the picture is out.
