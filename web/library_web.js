@@ -33,6 +33,9 @@ mergeInto(LibraryManager.library, {
   web_audio_push: function(ptr, frames) {
     Module['web'].push(HEAP16.subarray(ptr >> 1, (ptr >> 1) + 2 * frames));
   },
+  web_audio_flush: function() {
+    Module['web'].flush();
+  },
   web_next_key: function() {
     var keys = Module['web'].keys;
     return keys.length ? keys.shift() : -1;

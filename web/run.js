@@ -94,11 +94,13 @@
       cushion: () => (document.hidden ? HIDDEN_CUSHION
         : Math.min(MAX_CUSHION, Math.max(CUSHION, Math.ceil(1.5 * longestRun * RATE / 1000)))),
       push(samples) { if (token === run.current) sound.push(samples); },
+      flush() { if (token === run.current) sound.flush(); },
       drop: () => { if (token === run.current) sound.drop(false); },
       retrace(count, moment, part, due, rgba) {
         if (token !== run.current) return;
         const late = performance.now() - due;
-        if (count > lastCount + 1 && lastCount > 0) status.droppedRetraces += count - lastCount - 1;
+        if (count > lastCount + 1 && lastCount > 0) { status.droppedRetraces += count - lastCount - 1; status.exact = false; }
+        if (moment !== count) status.exact = false;
         lastCount = count;
         status.retrace = count;
         status.moment = moment;
@@ -131,6 +133,7 @@
         if (event === 'seek') {
           landed = true;
           lastCount = 0;
+          status.exact = true;
           skipRun = true;
           status.effect = partName(part);
         }

@@ -12,6 +12,9 @@
     moment: 0,          // the retrace of the whole show on the screen (after an Escape: the part's start on)
     seekMs: null,       // the last seek: from asking to its picture handed to the canvas
     seekShownMs: null,  // and to the next frame the browser draws
+    // The picture is the whole show's at `retrace` (no retrace missed, no
+    // part skipped since the run began or a seek landed).
+    exact: true,
     picture: () => P.picture.frame.data, start: () => P.panel.start(),
     pause: () => P.player.pause(), play: () => P.player.play(), seek: (s) => P.player.seek(s),
   };
@@ -26,7 +29,7 @@
   // What a run counts, afresh for each.
   function clearRun() {
     Object.assign(status, { effect: '', retrace: 0, moment: 0, exitCode: null, messages: [], underruns: 0, maxLateMs: 0,
-      lateRetraces: 0, droppedRetraces: 0, playedFrames: 0, peak: 0, lateList: [], underrunList: [], busyMs: 0, drawMs: 0 });
+      lateRetraces: 0, droppedRetraces: 0, playedFrames: 0, peak: 0, lateList: [], underrunList: [], busyMs: 0, drawMs: 0, exact: true });
   }
   function announce(change) {
     statusEl.dataset.state = status.state;

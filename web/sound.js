@@ -7,7 +7,7 @@
   const status = P.status;
   const S = P.sound = {
     ctx: null, node: null, volume: 1, muted: false,
-    open, drop, heard, push, setVolume,
+    open, drop, heard, push, flush, setVolume,
     toggleMute: () => setVolume(S.muted && S.volume === 0 ? 1 : S.volume, !S.muted),
   };
   let gainNode = null;
@@ -46,6 +46,8 @@
     if (reset) playedBefore = played = 0;
     playedBefore += played;
     played = 0; playedAt = -1; pushed = 0;
+    for (const t of ticks) if (buffers.length < 64) buffers.push(t.samples);
+    ticks.length = moved.length = 0;
     ++epoch;
     if (S.node) S.node.port.postMessage({ drop: epoch, reset });
   }
@@ -57,13 +59,22 @@
     const latency = (S.ctx.outputLatency || S.ctx.baseLatency || 0) * RATE;
     return Math.max(0, Math.min(played - quantum + since, pushed) - latency);
   }
+  // The ticks of one top-up, sent together at the flush: the worklet takes
+  // them in one message, so it never begins on a first tick and waits for the rest.
+  const ticks = [], moved = [];
   function push(samples) {
     const frames = samples.length >> 1;
     let buffer = buffers.pop();
     if (!buffer || buffer.length < samples.length) buffer = new Int16Array(Math.max(samples.length, TICK_SAMPLES));
     buffer.set(samples);
     pushed += frames;
-    S.node.port.postMessage({ samples: buffer, frames }, [buffer.buffer]);
+    ticks.push({ samples: buffer, frames });
+    moved.push(buffer.buffer);
+  }
+  function flush() {
+    if (!ticks.length) return;
+    S.node.port.postMessage({ ticks }, moved);
+    ticks.length = moved.length = 0;
   }
 
   // Mute and volume, on the page's gain after the show's own.

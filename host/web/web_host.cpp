@@ -23,7 +23,9 @@ int32_t web_audio_heard();
 void web_audio_drop();
 // Frames to keep queued ahead of what is heard.
 int web_audio_cushion();
+// Queues a tick; the ticks of one top-up go to the worklet together at the flush.
 void web_audio_push(const int16_t* stereo, int frames);
+void web_audio_flush();
 // The next key event as a raw set-1 code, -1 when none is waiting.
 int web_next_key();
 // The next command of the page's player (PageCommand), NO_COMMAND when none is waiting.
@@ -206,12 +208,16 @@ void WebBackend::render_music() {
     if (audio_) {
         // The mixer runs a cushion ahead of the listener, a tick at a time.
         const uint64_t wanted = heard_sample() + static_cast<uint64_t>(web_audio_cushion());
+        const uint64_t before = queued_;
         while (queued_ < wanted) {
             const int frames = host_->render_music_tick(tick_);
             if (frames <= 0) break;
             web_audio_push(tick_, frames);
             queued_ += static_cast<uint64_t>(frames);
         }
+        // One message: a worklet that began on the first tick (after a landing, the
+        // short rest of a tick) would run dry before the next one came.
+        if (queued_ != before) web_audio_flush();
         return;
     }
     // No sound output: the tick holding the current sample is rendered, as
@@ -241,6 +247,7 @@ void WebBackend::finish_music(uint64_t) {
     // The stop ramp goes out after what is queued; the page lets it play out.
     for (int n; (n = host_->render_music_tick(tick_)) > 0;)
         if (audio_) web_audio_push(tick_, n);
+    if (audio_) web_audio_flush();
 }
 
 void WebBackend::suspend() {

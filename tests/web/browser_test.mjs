@@ -326,6 +326,16 @@ try {
     check(JSON.stringify(s0.parts) === JSON.stringify(parts.map((p) => ({ name: p.name, start: p.start }))) && s0.parts.length === 7 &&
       JSON.stringify(marks) === JSON.stringify(parts.map((p) => p.name)) && s0.duration === facts.duration,
       `the parts: ${marks.join(', ')}, marked on the timeline, and the show's ${s0.duration.toFixed(1)} s`);
+    // Their listed times are the program's (the facts' texts), on the marks, and the page's clock writes them alike.
+    const listed = await page.evaluate(() => ({
+      titles: Array.from(document.querySelectorAll('#timeline .part'), (p) => p.title),
+      clock: window.SELVA_LUMEN_FACTS.parts.map((p) => window.SelvaLumenPage.clock.clockText(p.retrace, true)),
+      keys: document.getElementById('keys-list').textContent,
+    }));
+    check(JSON.stringify(listed.titles) === JSON.stringify(parts.map((p) => p.name + ' ' + p.text)) &&
+      JSON.stringify(listed.clock) === JSON.stringify(parts.map((p) => p.text)) &&
+      facts.keys.every((k) => listed.keys.includes(k.description)) && /first pass/.test(listed.keys),
+      `the parts' listed times as the program writes them: ${listed.titles.join(', ')}; the keys listed from the program's table`);
 
     // Space pauses: the picture holds, no retrace is counted; again plays on, with no underrun.
     await page.mouse.move(600, 400);
@@ -373,6 +383,9 @@ try {
     const mid = Math.ceil(30 * RATE);
     await landed('seek(30), mid-insect', () => page.evaluate(() => window.selvaLumen.seek(30)), mid);
     await landed('Right, 10 s on from the landing', () => page.keyboard.press('ArrowRight'), mid + facts.stepRetraces);
+    await landed('. a frame on, paused', () => page.keyboard.press('Period'), mid + facts.stepRetraces + 1);
+    await landed(', a frame back, paused', () => page.keyboard.press('Comma'), mid + facts.stepRetraces);
+    await landed(', again, a frame back', () => page.keyboard.press('Comma'), mid + facts.stepRetraces - 1);
     await landed('Page Down, the next part', () => page.keyboard.press('PageDown'), parts[2].retrace);
     await page.mouse.move(640, 400);
     await landed('the part-before button, the clouds just begun', () => page.click('#before'), parts[1].retrace);
@@ -475,6 +488,8 @@ try {
     const facts = await page.evaluate(() => window.SELVA_LUMEN_FACTS);
     const keys = ['ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home', 'Space', 'Period', 'Comma'];
     const counts = {};
+    // SELVA_STORM_SLOWER=N: the page's thread N times slower (a slow machine).
+    if (process.env.SELVA_STORM_SLOWER) await (await page.createCDPSession()).send('Emulation.setCPUThrottlingRate', { rate: Number(process.env.SELVA_STORM_SLOWER) });
     const began = Date.now();
     while (Date.now() - began < 60000) {
       const pick = random();
@@ -503,11 +518,22 @@ try {
     await page.waitForFunction(() => window.selvaLumen.paused && !document.getElementById('stage').classList.contains('seeking'),
       { timeout: 15000, polling: 100 });
     await sleep(800);
-    const s = await snap();
+    let s = await snap();
+    // Played on a clock that missed retraces (a slow machine), the show is its
+    // own since: a frame on lands on the whole show's again.
+    const played = !s.exact;
+    if (played) {
+      await page.keyboard.press('Period');
+      await page.waitForFunction(() => window.selvaLumen.exact && !document.getElementById('stage').classList.contains('seeking'),
+        { timeout: 15000, polling: 100 });
+      await sleep(300);
+      s = await snap();
+    }
     const wrong = await pictureDiffers(nativeFrame(s.retrace));
     await page.screenshot({ path: path.join(outDir, `storm-${stormSeed}.png`) });
     console.log(`storm ${stormSeed}: ${JSON.stringify(counts)}; underruns at retraces ${JSON.stringify(s.underrunList)}`);
-    check(wrong === 0, `storm ${stormSeed}: settled paused at retrace ${s.retrace} (${s.effect}), the whole show's frame there (${wrong} bytes differ)`);
+    if (process.env.SELVA_STORM_DUMP) fs.writeFileSync(process.env.SELVA_STORM_DUMP, (await page.evaluate(() => (self.DBG || []).map((l) => l.join(' ')).join('\n'))) + '\n');
+    check(wrong === 0, `storm ${stormSeed}: settled paused at retrace ${s.retrace} (${s.effect}${played ? ', after a frame on: retraces were missed since the last landing' : ''}), the whole show's frame there (${wrong} bytes differ)`);
     check(s.underruns === 0, `storm ${stormSeed}: audio underruns: ${s.underruns}`);
   }
 
