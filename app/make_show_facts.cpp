@@ -13,6 +13,7 @@
 #include "core/audio.h"
 #include "core/screen.h"
 #include "core/timing.h"
+#include "host/player_keys.h"
 
 namespace {
 
@@ -23,6 +24,16 @@ std::string number(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", v);
     return text;
+}
+
+// A JavaScript string literal.
+std::string quoted(std::string_view text) {
+    std::string q = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') q += '\\';
+        q += c;
+    }
+    return q + "\"";
 }
 
 double seconds(uint64_t retrace) { return static_cast<double>(retrace) * RETRACE_SECONDS; }
@@ -55,18 +66,25 @@ std::string facts_script(const ShowTimeline& t) {
       << "self.SELVA_LUMEN_FACTS = {\n"
       << "  sampleRate: " << MUSIC_SAMPLE_RATE << ",\n"
       << "  retraceMs: " << number(RETRACE_SECONDS * 1000.0) << ",\n"
+      // The exact rate, for the moments' text and --start's rounding as the program does them.
+      << "  retraceRate: [" << RETRACE_RATE_NUMERATOR << ", " << RETRACE_RATE_DENOMINATOR << "],\n"
       << "  longestTickFrames: " << MUSIC_MAX_TICK_FRAMES << ",\n"
       << "  screenWidth: " << SCREEN_WIDTH << ",\n"
       << "  screenHeight: " << SCREEN_HEIGHT << ",\n"
       << "  endRetrace: " << t.length << ",\n"
       << "  duration: " << number(seconds(t.length)) << ",\n"
-      << "  endListed: '" << listed_time_text(t.length) << "',\n"
+      << "  endText: " << quoted(listed_time_text(t.length)) << ",\n"
       << "  stepRetraces: " << PLAYER_STEP_RETRACES << ",\n"
       << "  partGraceRetraces: " << PLAYER_PART_GRACE_RETRACES << ",\n"
       << "  parts: [\n";
     for (const ShowPart& p : t.parts)
-        s << "    { name: '" << p.name << "', retrace: " << p.start << ", start: " << number(seconds(p.start))
-          << ", listed: '" << listed_time_text(p.start) << "' },\n";
+        s << "    { name: " << quoted(p.name) << ", retrace: " << p.start << ", start: " << number(seconds(p.start))
+          << ", text: " << quoted(listed_time_text(p.start)) << " },\n";
+    // The player's keys (host/player_keys.h): the page takes them as the window does.
+    s << "  ],\n  keys: [\n";
+    for (const PlayerKey& k : PLAYER_KEYS)
+        s << "    { code: " << quoted(k.code) << ", request: " << quoted(k.command)
+          << ", label: " << quoted(k.label) << ", description: " << quoted(k.description) << " },\n";
     s << "  ],\n};\n";
     return s.str();
 }

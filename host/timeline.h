@@ -49,8 +49,8 @@ struct PlayerRequest {
     PlayerMove move = PlayerMove::Back;  // Move's
     uint64_t retrace = 0;                // SeekTo's: a retrace of the whole show (clamped to it)
 
-    static PlayerRequest seek_to(uint64_t retrace) { return {SeekTo, PlayerMove::Back, retrace}; }
-    static PlayerRequest to(PlayerMove move) { return {Move, move, 0}; }
+    static constexpr PlayerRequest seek_to(uint64_t retrace) { return {SeekTo, PlayerMove::Back, retrace}; }
+    static constexpr PlayerRequest to(PlayerMove move) { return {Move, move, 0}; }
 };
 
 // Back and Forward move by ten seconds of the show.

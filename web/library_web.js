@@ -1,5 +1,5 @@
 // The page's side of the web back end (host/web/web_host.cpp). Module.web is
-// set by the page (show.js); none of these is called under node.
+// set by the page (run.js); none of these is called under node.
 mergeInto(LibraryManager.library, {
   web_is_page: function() {
     return typeof window !== 'undefined' ? 1 : 0;
@@ -33,13 +33,17 @@ mergeInto(LibraryManager.library, {
   web_audio_push: function(ptr, frames) {
     Module['web'].push(HEAP16.subarray(ptr >> 1, (ptr >> 1) + 2 * frames));
   },
+  web_audio_flush: function() {
+    Module['web'].flush();
+  },
   web_next_key: function() {
     var keys = Module['web'].keys;
     return keys.length ? keys.shift() : -1;
   },
   // The player's commands as WebBackend reads them (host/web/web_host.cpp,
   // PageCommand): a seek to retrace R is R, the others below zero.
-  $webCommands: { pause: -2, play: -3, back: -4, forward: -5, partBefore: -6, partAfter: -7, beginning: -8 },
+  $webCommands: { pause: -2, play: -3, back: -4, forward: -5, partBefore: -6, partAfter: -7, beginning: -8,
+    frameBack: -9, frameOn: -10 },
   web_next_command__deps: ['$webCommands'],
   web_next_command: function() {
     var c = Module['web'].commands.shift();
@@ -55,9 +59,9 @@ mergeInto(LibraryManager.library, {
   // The frame's view over the heap, made again only if the heap moved.
   $webFrameView: null,
   web_retrace__deps: ['$webFrameView'],
-  web_retrace: function(count, moment, due, ptr, bytes) {
+  web_retrace: function(count, moment, part, due, ptr, bytes) {
     if (ptr && (!webFrameView || webFrameView.buffer !== HEAPU8.buffer || webFrameView.byteOffset !== ptr))
       webFrameView = new Uint8ClampedArray(HEAPU8.buffer, ptr, bytes);
-    Module['web'].retrace(count, moment, due, ptr ? webFrameView : null);
+    Module['web'].retrace(count, moment, part, due, ptr ? webFrameView : null);
   },
 });

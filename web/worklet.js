@@ -1,5 +1,5 @@
 // The show's sound output: plays the 44,000 Hz stereo ticks the show queues
-// (16-bit interleaved, one message a tick: { samples, frames }), reports how
+// (16-bit interleaved, one message a top-up: { ticks: [{ samples, frames }] }), reports how
 // much it has played, and hands the played buffers back for later ticks.
 // { drop: n } drops what is queued (a seek; with reset: true, a new show):
 // the count starts again, and each report says which drop it counts from.
@@ -13,7 +13,7 @@ class SelvaLumenSound extends AudioWorkletProcessor {
       const d = e.data;
       if (d === 'end') this.ended = true;
       else if (d.drop !== undefined) { if (d.reset) this.reset(); this.drop(d.drop); }
-      else { this.queue.push(d); this.started = true; }
+      else { for (const tick of d.ticks) this.queue.push(tick); this.started = true; }
     };
   }
   reset() {

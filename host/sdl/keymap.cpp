@@ -53,3 +53,17 @@ uint8_t set1_scan_code(SDL_Scancode key) {
         if (k.key == key) return k.code;
     return 0;
 }
+
+const char* dom_key_code(SDL_Scancode key) {
+    switch (key) {
+        case SDL_SCANCODE_SPACE: return "Space";
+        case SDL_SCANCODE_LEFT: return "ArrowLeft";
+        case SDL_SCANCODE_RIGHT: return "ArrowRight";
+        case SDL_SCANCODE_PAGEUP: return "PageUp";
+        case SDL_SCANCODE_PAGEDOWN: return "PageDown";
+        case SDL_SCANCODE_HOME: return "Home";
+        case SDL_SCANCODE_COMMA: return "Comma";
+        case SDL_SCANCODE_PERIOD: return "Period";
+        default: return "";
+    }
+}

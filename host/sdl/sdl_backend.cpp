@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "core/timing.h"
+#include "host/player_keys.h"
 #include "host/sanitizer.h"
+#include "host/sdl/keymap.h"
 
 #if SELVA_LUMEN_ASAN
 // The graphics stack unloads its drivers (the software GL's among them) when
@@ -38,19 +40,9 @@ void SdlBackend::resume(const Landing& landing) {
 }
 
 bool SdlBackend::player_key(SDL_Scancode key) {
-    PlayerRequest request;
-    switch (key) {
-        case SDL_SCANCODE_SPACE: request = {PlayerRequest::Toggle}; break;
-        case SDL_SCANCODE_LEFT: request = PlayerRequest::to(PlayerMove::Back); break;
-        case SDL_SCANCODE_RIGHT: request = PlayerRequest::to(PlayerMove::Forward); break;
-        case SDL_SCANCODE_PAGEUP: request = PlayerRequest::to(PlayerMove::PartBefore); break;
-        case SDL_SCANCODE_PAGEDOWN: request = PlayerRequest::to(PlayerMove::PartAfter); break;
-        case SDL_SCANCODE_HOME: request = PlayerRequest::to(PlayerMove::Beginning); break;
-        case SDL_SCANCODE_COMMA: request = PlayerRequest::to(PlayerMove::FrameBack); break;
-        case SDL_SCANCODE_PERIOD: request = PlayerRequest::to(PlayerMove::FrameOn); break;
-        default: return false;
-    }
-    host_->request(request);
+    const PlayerKey* k = ::player_key(dom_key_code(key));
+    if (!k) return false;
+    host_->request(k->request);
     return true;
 }
 

@@ -22,7 +22,9 @@ int32_t web_audio_heard();
 void web_audio_drop();
 // Frames to keep queued ahead of what is heard.
 int web_audio_cushion();
+// Queues a tick; the ticks of one top-up go to the worklet together at the flush.
 void web_audio_push(const int16_t* stereo, int frames);
+void web_audio_flush();
 // The next key event as a raw set-1 code, -1 when none is waiting.
 int web_next_key();
 // The next command of the page's player (PageCommand), NO_COMMAND when none is waiting.
@@ -31,9 +33,9 @@ int web_next_command();
 // count, the moment of the whole show and the part playing (-1 before the first).
 void web_player(int event, double count, double moment, int part);
 // Retrace `count` happened, due at `due_ms` of the page's clock, showing
-// retrace `moment` of the whole show; `rgba` is the new picture (`bytes`
-// long), or null when unchanged.
-void web_retrace(double count, double moment, double due_ms, const uint32_t* rgba, int bytes);
+// retrace `moment` of the whole show and part `part` (-1 before the first);
+// `rgba` is the new picture (`bytes` long), or null when unchanged.
+void web_retrace(double count, double moment, int part, double due_ms, const uint32_t* rgba, int bytes);
 }
 
 namespace {
@@ -46,7 +48,7 @@ enum PageCommand : int {
     NO_COMMAND = -1,
     PAUSE = -2,
     PLAY = -3,
-    MOVE_BACK = -4,  // then MOVE_BACK - m for PlayerMove m
+    MOVE_BACK = -4,  // then MOVE_BACK - m for PlayerMove m (a frame back -9, on -10)
 };
 constexpr PlayerMove PAGE_MOVES[] = {PlayerMove::Back,      PlayerMove::Forward,   PlayerMove::PartBefore,
                                      PlayerMove::PartAfter, PlayerMove::Beginning, PlayerMove::FrameBack,
@@ -166,7 +168,8 @@ void WebBackend::present() {
         dac_pixels(dac, colour, 0, 8, 16, 0xFF000000u);
         for (int i = 0; i < SCREEN_BYTES; ++i) rgba_[i] = colour[screen[i]];
     }
-    web_retrace(static_cast<double>(host_->retrace_count()), static_cast<double>(host_->moment().retrace),
+    const ShowMoment m = host_->moment();
+    web_retrace(static_cast<double>(host_->retrace_count()), static_cast<double>(m.retrace), part_index(m),
                 start_ms_ + static_cast<double>(retraces_) * RETRACE_MS, changed ? rgba_ : nullptr,
                 static_cast<int>(sizeof rgba_));
     // The sound's queue is topped up once the picture is out.
@@ -185,12 +188,16 @@ void WebBackend::render_music() {
     if (audio_) {
         // The mixer runs a cushion ahead of the listener, a tick at a time.
         const uint64_t wanted = heard_sample() + static_cast<uint64_t>(web_audio_cushion());
+        const uint64_t before = queued_;
         while (queued_ < wanted) {
             const int frames = host_->render_music_tick(tick_);
             if (frames <= 0) break;
             web_audio_push(tick_, frames);
             queued_ += static_cast<uint64_t>(frames);
         }
+        // One message: a worklet that began on the first tick (after a landing, the
+        // short rest of a tick) would run dry before the next one came.
+        if (queued_ != before) web_audio_flush();
         return;
     }
     // No sound output: the tick holding the current sample is rendered, as
@@ -220,6 +227,7 @@ void WebBackend::finish_music(uint64_t) {
     // The stop ramp goes out after what is queued; the page lets it play out.
     for (int n; (n = host_->render_music_tick(tick_)) > 0;)
         if (audio_) web_audio_push(tick_, n);
+    if (audio_) web_audio_flush();
 }
 
 void WebBackend::suspend() {

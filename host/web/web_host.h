@@ -3,7 +3,7 @@
 // colour table onto the page's canvas, the music rendered by libxmp in step
 // with the retraces a small cushion ahead of what the page's AudioWorklet has
 // played, and the page's player controls (pause, seek, the player's moves).
-// The page's side is web/library_web.js and web/show.js.
+// The page's side is web/library_web.js and web/run.js.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,10 @@
 // --gl then draws through software GL (SwiftShader) as a machine with a GPU
 // would through its own, instead of without GPU compositing. With --seeks it
 // times seeks to the show's last second, clicked on the timeline while it plays.
-// usage: node browser_test.mjs URL OUTDIR [--whole [--gl] | --seeks]   (NODE_PATH finds puppeteer-core;
+// With --storm [SEED] it storms the player for a minute (seeks, pauses, the
+// player's keys at random gaps, from the seed), then checks that the picture
+// is the whole show's at the retrace the page reports and counts underruns.
+// usage: node browser_test.mjs URL OUTDIR [--whole [--gl] | --seeks | --storm [SEED]]   (NODE_PATH finds puppeteer-core;
 // SITE, the site's folder, for the page opened as a file; SELVA_LUMEN_NATIVE
 // and SELVA_LUMEN_DATA, the native program and its data, for the seeks' frames)
 import { execFileSync } from 'node:child_process';
@@ -25,6 +28,8 @@ const [url, outDir, ...modes] = process.argv.slice(2);
 const whole = modes.includes('--whole');
 const gl = modes.includes('--gl');
 const seeks = modes.includes('--seeks');
+const storm = modes.includes('--storm');
+const stormSeed = storm && /^\d+$/.test(modes[modes.indexOf('--storm') + 1] || '') ? Number(modes[modes.indexOf('--storm') + 1]) : 1;
 const RATE = 25175000 / (800 * 449);
 fs.mkdirSync(outDir, { recursive: true });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -203,6 +208,8 @@ try {
 
   if (seeks) {
     await timeSeeks();
+  } else if (storm) {
+    await stormPlayer();
   } else if (!whole) {
     // Full screen: F on and off, a double-click on.
     const fullScreen = () => page.evaluate(() => !!document.fullscreenElement);
@@ -251,7 +258,7 @@ try {
     check(end.exitCode === 0, 'the show ends with exit code 0');
     await page.screenshot({ path: path.join(outDir, 'end.png') });
   }
-  if (!whole && !seeks) {
+  if (!whole && !seeks && !storm) {
     // One segment alone to its end, the end message, and playing again.
     await page.setOfflineMode(false);
     await page.goto(url + '?segment=dissolve', { waitUntil: 'load' });
@@ -319,6 +326,16 @@ try {
     check(JSON.stringify(s0.parts) === JSON.stringify(parts.map((p) => ({ name: p.name, start: p.start }))) && s0.parts.length === 7 &&
       JSON.stringify(marks) === JSON.stringify(parts.map((p) => p.name)) && s0.duration === facts.duration,
       `the parts: ${marks.join(', ')}, marked on the timeline, and the show's ${s0.duration.toFixed(1)} s`);
+    // Their listed times are the program's (the facts' texts), on the marks, and the page's clock writes them alike.
+    const listed = await page.evaluate(() => ({
+      titles: Array.from(document.querySelectorAll('#timeline .part'), (p) => p.title),
+      clock: window.SELVA_LUMEN_FACTS.parts.map((p) => window.SelvaLumenPage.clock.clockText(p.retrace, true)),
+      keys: document.getElementById('keys-list').textContent,
+    }));
+    check(JSON.stringify(listed.titles) === JSON.stringify(parts.map((p) => p.name + ' ' + p.text)) &&
+      JSON.stringify(listed.clock) === JSON.stringify(parts.map((p) => p.text)) &&
+      facts.keys.every((k) => listed.keys.includes(k.description)) && /first pass/.test(listed.keys),
+      `the parts' listed times as the program writes them: ${listed.titles.join(', ')}; the keys listed from the program's table`);
 
     // Space pauses: the picture holds, no retrace is counted; again plays on, with no underrun.
     await page.mouse.move(600, 400);
@@ -366,6 +383,9 @@ try {
     const mid = Math.ceil(30 * RATE);
     await landed('seek(30), mid-insect', () => page.evaluate(() => window.selvaLumen.seek(30)), mid);
     await landed('Right, 10 s on from the landing', () => page.keyboard.press('ArrowRight'), mid + facts.stepRetraces);
+    await landed('. a frame on, paused', () => page.keyboard.press('Period'), mid + facts.stepRetraces + 1);
+    await landed(', a frame back, paused', () => page.keyboard.press('Comma'), mid + facts.stepRetraces);
+    await landed(', again, a frame back', () => page.keyboard.press('Comma'), mid + facts.stepRetraces - 1);
     await landed('Page Down, the next part', () => page.keyboard.press('PageDown'), parts[2].retrace);
     await page.mouse.move(640, 400);
     await landed('the part-before button, the clouds just begun', () => page.click('#before'), parts[1].retrace);
@@ -456,6 +476,65 @@ try {
     check(/Tap/.test(hint) && !/Space/.test(hint) && shown && landedAt && s.effect === 'water' && hidden,
       `on a touch screen the hint says "${hint}"; a tap shows the controls, a tap on the timeline goes to ${landedAt && (landedAt.time).toFixed(1)} s (${s.effect}), and they hide after 2 s`);
     await page.setViewport({ width: 1280, height: 960 });
+  }
+
+  // A minute of a viewer gone wild: seeks, pauses and the player's keys at
+  // random gaps (0-400 ms, a burst now and then), from a seed. Then, paused
+  // and settled, the picture must be the whole show's at the page's retrace,
+  // and the sound must never have run dry.
+  async function stormPlayer() {
+    let state = stormSeed >>> 0 || 1;
+    const random = () => { state ^= state << 13; state >>>= 0; state ^= state >>> 17; state ^= state << 5; state >>>= 0; return state / 4294967296; };
+    const facts = await page.evaluate(() => window.SELVA_LUMEN_FACTS);
+    const keys = ['ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home', 'Space', 'Period', 'Comma'];
+    const counts = {};
+    // SELVA_STORM_SLOWER=N: the page's thread N times slower (a slow machine).
+    if (process.env.SELVA_STORM_SLOWER) await (await page.createCDPSession()).send('Emulation.setCPUThrottlingRate', { rate: Number(process.env.SELVA_STORM_SLOWER) });
+    const began = Date.now();
+    while (Date.now() - began < 60000) {
+      const pick = random();
+      let what;
+      if (pick < 0.25) {
+        const s = random() * facts.duration;
+        what = 'seek';
+        await page.evaluate((t) => window.selvaLumen.seek(t), s);
+      } else if (pick < 0.35) {
+        what = random() < 0.5 ? 'pause' : 'play';
+        await page.evaluate((w) => window.selvaLumen[w](), what);
+      } else {
+        what = keys[Math.floor(random() * keys.length)];
+        await page.keyboard.press(what);
+      }
+      counts[what] = (counts[what] || 0) + 1;
+      const gap = random() < 0.15 ? random() * 15 : random() * 400;
+      await sleep(gap);
+      if ((await page.evaluate(() => window.selvaLumen.state)) === 'ended') {
+        counts.ended = (counts.ended || 0) + 1;
+        await page.evaluate(() => window.selvaLumen.seek(30));
+      }
+    }
+    // Paused and settled: no seek on its way, the same retrace twice.
+    await page.evaluate(() => window.selvaLumen.pause());
+    await page.waitForFunction(() => window.selvaLumen.paused && !document.getElementById('stage').classList.contains('seeking'),
+      { timeout: 15000, polling: 100 });
+    await sleep(800);
+    let s = await snap();
+    // Played on a clock that missed retraces (a slow machine), the show is its
+    // own since: a frame on lands on the whole show's again.
+    const played = !s.exact;
+    if (played) {
+      await page.keyboard.press('Period');
+      await page.waitForFunction(() => window.selvaLumen.exact && !document.getElementById('stage').classList.contains('seeking'),
+        { timeout: 15000, polling: 100 });
+      await sleep(300);
+      s = await snap();
+    }
+    const wrong = await pictureDiffers(nativeFrame(s.retrace));
+    await page.screenshot({ path: path.join(outDir, `storm-${stormSeed}.png`) });
+    console.log(`storm ${stormSeed}: ${JSON.stringify(counts)}; underruns at retraces ${JSON.stringify(s.underrunList)}`);
+    if (process.env.SELVA_STORM_DUMP) fs.writeFileSync(process.env.SELVA_STORM_DUMP, (await page.evaluate(() => (self.DBG || []).map((l) => l.join(' ')).join('\n'))) + '\n');
+    check(wrong === 0, `storm ${stormSeed}: settled paused at retrace ${s.retrace} (${s.effect}${played ? ', after a frame on: retraces were missed since the last landing' : ''}), the whole show's frame there (${wrong} bytes differ)`);
+    check(s.underruns === 0, `storm ${stormSeed}: audio underruns: ${s.underruns}`);
   }
 
   // Seeks to the last second, clicked on the timeline as the show plays; each
