@@ -393,6 +393,10 @@ void Host::restart(uint64_t retrace) {
     else backend_->resume({0, 0, 0});
 }
 
+bool Host::frame_unseen() const {
+    return seeking_ && seek_target_ > retrace_count_ + FRAME_SHOWN_RETRACES;
+}
+
 void Host::begin_seek(uint64_t target) {
     seeking_ = true;
     landing_ = false;

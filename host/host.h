@@ -119,6 +119,11 @@ public:
     void restart(uint64_t retrace);
     // Whether the show runs unseen towards a seek's moment.
     bool seeking() const { return seeking_; }
+    // Whether nobody will see the frame a pass draws now: the show runs
+    // unseen towards a moment further on than a drawn frame stays shown
+    // (FRAME_SHOWN_RETRACES). The effects then skip the drawing, never the
+    // work a later frame, colour, cue or sound depends on.
+    virtual bool frame_unseen() const;
 
     // --- tracing ---
     void trace_effect(const char* entry_name);
