@@ -32,6 +32,8 @@ struct HostOptions {
     int record_width = 0;          // 0 = the recorder's default (an exact multiple of 320 × 200)
     int record_height = 0;
     bool record_lossless = false;  // --record without loss (320 × 200 unless a size is given)
+    std::string contact_sheet_file;   // the whole show as a grid of its moments (PNG)
+    uint32_t contact_sheet_every = 1; // seconds between them
     std::ostream* console = nullptr;  // defaults to std::cout
 };
 
