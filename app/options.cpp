@@ -170,8 +170,8 @@ const OptionSpec OPTIONS[] = {
      "record without loss for archiving: 320x200 (or\n"
      "--record-size), FFV1 video and FLAC sound in Matroska (.mkv)",
      [](const std::string&, CommandLine& c, std::string&) { return c.host.record_lossless = true; }, "--record"},
-    {"--contact-sheet", "FILE.png",
-     "virtual clock; write the whole show as a grid of its\n"
+    {"--contact-sheet", "FILE",
+     "virtual clock; write the whole show as a PNG grid of its\n"
      "moments, one a second, each labelled with its time",
      [](const std::string& v, CommandLine& c, std::string& e) {
          if (v.size() < 5 || v.compare(v.size() - 4, 4, ".png") != 0)
@@ -329,7 +329,8 @@ std::string options_help() {
     std::string out;
     for (const OptionSpec& o : OPTIONS) {
         std::string head = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : "");
-        head.resize(std::max(head.size() + 1, TEXT_COLUMN), ' ');
+        // Two spaces at least after a long one, which tell the name from its text.
+        head.resize(std::max(head.size() + 2, TEXT_COLUMN), ' ');
         std::string text = o.help;
         for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
             text.insert(at + 1, std::string(TEXT_COLUMN, ' ')), at += TEXT_COLUMN;

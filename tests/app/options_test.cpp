@@ -146,7 +146,7 @@ TEST(Options, OptionsThatNeedOrExcludeAnotherAreRefused) {
         {{"--record", "x.flac", "--record-size", "640x400"}, "--record-size with --record x.flac: a sound recording has no picture"},
         {{"--fast", "--scale", "2"}, "--scale with --fast: there is no window"},
         {{"--record", "x.mkv", "--fullscreen"}, "--fullscreen with --record: there is no window"},
-        {{"--contact-sheet-every", "5"}, "--contact-sheet-every 5: only with --contact-sheet FILE.png"},
+        {{"--contact-sheet-every", "5"}, "--contact-sheet-every 5: only with --contact-sheet FILE"},
         {{"--contact-sheet", "s.png", "--start", "1:00"}, "--contact-sheet s.png: not with --start (the sheet is the whole show)"},
         {{"--contact-sheet", "s.png", "--frames", "fr"}, "not with --frames (the sheet is the whole show, and draws only"},
         {{"--contact-sheet", "s.png", "--scale", "2"}, "--scale with --contact-sheet: there is no window"},
