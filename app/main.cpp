@@ -11,6 +11,7 @@
 #include "host/platform.h"
 #include "host/stop_signal.h"
 #include "tools/recorder.h"
+#include "tools/show_strip.h"
 
 namespace {
 
@@ -26,6 +27,19 @@ bool frames_range_reached(const HostOptions& o, uint64_t last_retrace, bool ran)
               << (ran ? "ended at retrace " : "ends at retrace ") << last_retrace
               << (ran ? ", before the range: no frame was written\n" : ", before the range: no frame would be written\n");
     return false;
+}
+
+// The whole show on the virtual clock, its moments written as one picture.
+int write_sheet(HostOptions options) {
+    options.fast = true;
+    StripHost host(options, show_retraces(""), options.contact_sheet_every);
+    const int code = play_show(host, nullptr, options);
+    if (code != 0) return code;
+    if (!write_contact_sheet(options.contact_sheet_file, host.strip())) {
+        std::cerr << program_name() << ": --contact-sheet " << options.contact_sheet_file << ": cannot write the file\n";
+        return 1;
+    }
+    return 0;
 }
 
 int run(int argc, char** argv) {
@@ -44,6 +58,7 @@ int run(int argc, char** argv) {
     const Segment* segment = options.segment.empty() ? nullptr : find_segment(options.segment);
     install_stop_signals();
     try {
+        if (!options.contact_sheet_file.empty()) return write_sheet(options);
         const std::unique_ptr<Host> host =
             options.record_file.empty() ? make_host(options) : make_recording_host(options, length);
         const int code = play_show(*host, segment, options);

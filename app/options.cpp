@@ -170,6 +170,23 @@ const OptionSpec OPTIONS[] = {
      "record without loss for archiving: 320x200 (or\n"
      "--record-size), FFV1 video and FLAC sound in Matroska (.mkv)",
      [](const std::string&, CommandLine& c, std::string&) { return c.host.record_lossless = true; }, "--record"},
+    {"--contact-sheet", "FILE",
+     "virtual clock; write the whole show as a PNG grid of its\n"
+     "moments, one a second, each labelled with its time",
+     [](const std::string& v, CommandLine& c, std::string& e) {
+         if (v.size() < 5 || v.compare(v.size() - 4, 4, ".png") != 0)
+             return fail(e, "--contact-sheet", v, "wants a file name ending in .png");
+         c.host.contact_sheet_file = v;
+         return true;
+     }},
+    {"--contact-sheet-every", "N", "one moment every N seconds, 1 to 3600 (default 1)",
+     [](const std::string& v, CommandLine& c, std::string& e) {
+         uint64_t n = 0;
+         if (!set_number("--contact-sheet-every", v, 1, 3600, "1 to 3600 seconds", n, e)) return false;
+         c.host.contact_sheet_every = static_cast<uint32_t>(n);
+         return true;
+     },
+     "--contact-sheet"},
     {"--segment", "NAME", "play only one segment of the show (the list is below)",
      [](const std::string& v, CommandLine& c, std::string& e) {
          const Segment* segment = find_segment(v);
@@ -262,6 +279,16 @@ bool check_combinations(const CommandLine& c, const std::map<std::string, std::s
         error = "--loop with --record " + h.record_file + ": a recording holds the show once (a player can loop the file)";
         return false;
     }
+    if (!h.contact_sheet_file.empty()) {
+        // The sheet is the whole show, with only the frames it shows drawn.
+        for (const char* other : {"--record", "--segment", "--start", "--frames", "--loop"}) {
+            if (given.count(other)) {
+                error = "--contact-sheet " + h.contact_sheet_file + ": not with " + other + " (the sheet is the whole show" +
+                        (std::string(other) == "--frames" ? ", and draws only the frames it shows)" : ")");
+                return false;
+            }
+        }
+    }
     const RecordingKind kind = recording_kind(h.record_file);
     if (h.record_lossless && kind != RecordingKind::Matroska) {
         error = "--record-lossless with --record " + h.record_file +
@@ -273,10 +300,11 @@ bool check_combinations(const CommandLine& c, const std::map<std::string, std::s
         error = "--record-size with --record " + h.record_file + ": a sound recording has no picture";
         return false;
     }
-    const bool windowless = h.fast || !h.record_file.empty();
+    const bool windowless = h.fast || !h.record_file.empty() || !h.contact_sheet_file.empty();
     for (const char* window_option : {"--fullscreen", "--scale"}) {
         if (windowless && given.count(window_option)) {
-            error = std::string(window_option) + " with " + (h.record_file.empty() ? "--fast" : "--record") +
+            const char* clock = !h.record_file.empty() ? "--record" : !h.contact_sheet_file.empty() ? "--contact-sheet" : "--fast";
+            error = std::string(window_option) + " with " + clock +
                     ": there is no window on the virtual clock";
             return false;
         }
@@ -329,7 +357,8 @@ std::string options_help() {
     std::string out;
     for (const OptionSpec& o : OPTIONS) {
         std::string head = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : "");
-        head.resize(std::max(head.size() + 1, TEXT_COLUMN), ' ');
+        // Two spaces at least after a long one, which tell the name from its text.
+        head.resize(std::max(head.size() + 2, TEXT_COLUMN), ' ');
         std::string text = o.help;
         for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
             text.insert(at + 1, std::string(TEXT_COLUMN, ' ')), at += TEXT_COLUMN;
@@ -369,6 +398,16 @@ bool check_host_paths(const HostOptions& o, std::string& error) {
             return false;
         }
         std::fclose(f);
+    }
+    if (!o.contact_sheet_file.empty()) {
+        // Known before the show runs, rather than after it.
+        const fs::path parent = fs::path(o.contact_sheet_file).parent_path();
+        const std::string folder = parent.empty() ? "." : parent.string();
+        const std::string named = "--contact-sheet " + o.contact_sheet_file + ": ";
+        if (fs::is_directory(o.contact_sheet_file, ec)) error = named + "is a folder";
+        else if (!fs::is_directory(folder, ec)) error = named + "no folder " + folder;
+        else if (!folder_writable(folder)) error = named + "cannot write there (" + std::strerror(errno) + ")";
+        if (!error.empty()) return false;
     }
     return true;
 }

@@ -7,17 +7,22 @@
 // told to the page (Module.onShowEnd) before returning.
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "app/entry.h"
 #include "app/help.h"
 #include "app/play.h"
 #include "app/segment.h"
+#include "app/show_length.h"
 #include "host/host.h"
 #include "host/virtual/virtual_host.h"
+#include "tools/show_strip.h"
 #include "tools/sound_file.h"
 
 #ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
 #include "host/web/web_host.h"
 
 extern "C" {
@@ -33,6 +38,21 @@ void web_show_end(int) {}
 #endif
 
 namespace {
+
+// The whole show's strip, made at once on the virtual clock; false if the
+// show did not end as it should.
+bool make_strip(HostOptions options, uint32_t every_seconds, ShowStrip& strip) {
+    options.fast = true;
+    options.trace_file.clear();
+    options.frames_dir.clear();
+    options.start_retrace = 0;
+    std::ostringstream console;
+    options.console = &console;
+    StripHost host(options, show_retraces(""), every_seconds);
+    if (play_show(host, nullptr, options) != 0) return false;
+    strip = host.strip();
+    return true;
+}
 
 int run(int argc, char** argv) {
     // --sound FILE is this entry's own; the rest are the host options.
@@ -51,6 +71,13 @@ int run(int argc, char** argv) {
     HostOptions& options = line.host;
     const bool page = web_is_page() != 0;
     if (!options.record_file.empty()) return refuse(entry, "--record is not available in the web build (use --sound FILE)");
+    if (!options.contact_sheet_file.empty()) {
+        ShowStrip strip;
+        if (!make_strip(options, options.contact_sheet_every, strip)) return 1;
+        if (write_contact_sheet(options.contact_sheet_file, strip)) return 0;
+        std::cerr << program_name() << ": --contact-sheet " << options.contact_sheet_file << ": cannot write the file\n";
+        return 1;
+    }
     // The page reads the trace device line by line.
     if (page) options.trace_file = "/dev/web-trace";
     std::string error;
@@ -75,6 +102,27 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace
+
+// For a worker of the page: the strip of the whole show, one picture every
+// `every_seconds` (STRIP_PICTURE_WIDTH × STRIP_PICTURE_HEIGHT, RGBA, one after
+// another), its count in `*count`. The pictures stay where they are until the
+// next call; null (count 0) if the show could not be played.
+extern "C"
+#ifdef __EMSCRIPTEN__
+    EMSCRIPTEN_KEEPALIVE
+#endif
+    const uint8_t* selva_lumen_strip(int every_seconds, int* count) {
+    static ShowStrip strip;
+    strip = ShowStrip{};
+    const uint32_t every = every_seconds > 0 ? static_cast<uint32_t>(every_seconds) : 1;
+    try {
+        if (!make_strip(HostOptions{}, every, strip)) strip = ShowStrip{};
+    } catch (const std::exception&) {
+        strip = ShowStrip{};
+    }
+    if (count) *count = static_cast<int>(strip.retraces.size());
+    return strip.retraces.empty() ? nullptr : strip.rgba.data();
+}
 
 int main(int argc, char** argv) {
     const int code = run(argc, argv);

@@ -14,3 +14,12 @@ constexpr double RETRACE_SECONDS = static_cast<double>(RETRACE_RATE_DENOMINATOR)
 constexpr uint64_t retrace_sample(uint64_t k) {
     return k * MUSIC_SAMPLE_RATE * RETRACE_RATE_DENOMINATOR / RETRACE_RATE_NUMERATOR;
 }
+
+// A palette fade: one step a retrace.
+constexpr int FADE_STEPS = 63;
+// The longest a frame drawn in a pass can stay on the screen with no pass
+// after it: the fade after an effect's last pass, which presents the frame
+// drawn in the pass before (a present before the wait, as the bobs', one
+// pass earlier still). A frame drawn further before a seek's moment is
+// overwritten before anyone sees it.
+constexpr uint64_t FRAME_SHOWN_RETRACES = FADE_STEPS + 3;

@@ -84,13 +84,28 @@ void double_and_clear(uint8_t* screen, uint8_t* source) {
     }
 }
 
+// A present nobody sees leaves the screen as it is: a later one, before the
+// seek's moment, writes all of it. The buffer is still made ready for the
+// next frame (drawn into it, or refilled unseen again).
 void present_with_background(Demo& demo) {
-    copy_and_refill(demo.host.screen(), demo.render_buffer, demo.picture_buffer);
+    uint8_t* screen = demo.host.screen();
+    if (demo.host.frame_unseen() && apart(demo.render_buffer, demo.picture_buffer) && apart(screen, demo.render_buffer))
+        std::memcpy(demo.render_buffer, demo.picture_buffer, SCREEN_BYTES);
+    else
+        copy_and_refill(screen, demo.render_buffer, demo.picture_buffer);
 }
 
-void present_and_clear(Demo& demo) { copy_and_clear(demo.host.screen(), demo.render_buffer); }
+void present_and_clear(Demo& demo) {
+    if (demo.host.frame_unseen() && apart(demo.host.screen(), demo.render_buffer))
+        std::memset(demo.render_buffer, 0, SCREEN_BYTES);
+    else
+        copy_and_clear(demo.host.screen(), demo.render_buffer);
+}
 
-void present_doubled(Demo& demo, uint8_t* source) { double_and_clear(demo.host.screen(), source); }
+void present_doubled(Demo& demo, uint8_t* source) {
+    if (demo.host.frame_unseen()) std::memset(source, 0, SCREEN_BYTES / 4);
+    else double_and_clear(demo.host.screen(), source);
+}
 
 void clear_screen_and_render_buffer(Demo& demo) {
     std::memset(demo.host.screen(), 0, SCREEN_BYTES);

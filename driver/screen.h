@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
+#include "core/timing.h"
 #include "driver/state.h"
-
-constexpr int FADE_STEPS = 63;
 
 // Sets mode 13h and allocates the RenderBuffer, cleared; a shortage ends the
 // program with its message.

@@ -115,6 +115,11 @@ public:
     void loop_at_end(bool loop) { loop_at_end_ = loop; }
     // Whether the show runs unseen towards a seek's moment.
     bool seeking() const { return player_.seeking(); }
+    // Whether nobody will see the frame a pass draws now: the show runs
+    // unseen towards a moment further on than a drawn frame stays shown
+    // (FRAME_SHOWN_RETRACES). The effects then skip the drawing, never the
+    // work a later frame, colour, cue or sound depends on.
+    virtual bool frame_unseen() const { return player_.frame_unseen(run_.retrace_count); }
 
     // --- tracing ---
     void trace_effect(const char* entry_name);

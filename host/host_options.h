@@ -45,6 +45,8 @@ struct HostOptions {
     bool record_lossless = false;  // --record without loss (320 × 200 unless a size is given)
     uint64_t loops = 1;            // --loop: the show played this many times, 0 for ever
     int stereo = DEFAULT_STEREO_PERCENT;  // --stereo: the mixer's width, 0 (mono) to 100
+    std::string contact_sheet_file;   // the whole show as a grid of its moments (PNG)
+    uint32_t contact_sheet_every = 1; // seconds between them
     std::ostream* console = nullptr;  // defaults to std::cout
 };
 

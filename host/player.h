@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/timing.h"
 #include "host/backend.h"
 #include "host/lockstep_clock.h"
 #include "host/music_stream.h"
@@ -56,6 +57,12 @@ public:
 
     // --- the clock the show runs on: the back end's, or a seek's ---
     bool seeking() const { return run_.seeking; }
+    // Whether nobody will see the frame a pass draws at retrace `count`: the
+    // show runs unseen towards a moment further on than a drawn frame stays
+    // shown (FRAME_SHOWN_RETRACES, core/timing.h).
+    bool frame_unseen(uint64_t count) const {
+        return run_.seeking && run_.target > count + FRAME_SHOWN_RETRACES;
+    }
     void wait_retrace();
     void idle();
     // Host has counted retrace `count`.

@@ -151,17 +151,20 @@ OUT_OF_LINE void draw_bobs(const ScreenPointList& list, BobBuffer& buffer) {
 
 OUT_OF_LINE void present_bob_buffer(uint8_t* screen, BobBuffer& buffer) { copy_and_clear(screen, buffer.pixels.data()); }
 
-OUT_OF_LINE void step_bob_scene(BobScene& scene, const BobStage& stage, uint32_t ticks, bool building_up) {
+OUT_OF_LINE void step_bob_scene(BobScene& scene, const BobStage& stage, uint32_t ticks, bool building_up,
+                                bool projected) {
     for (uint32_t i = 0; i < ticks; ++i) {
         scene.a1 = (scene.a1 + stage.da1) & (BOB_ANGLE_STEPS - 1);
         scene.a2 = (scene.a2 + stage.da2) & (BOB_ANGLE_STEPS - 1);
         scene.a3 = (scene.a3 + stage.da3) & (BOB_ANGLE_STEPS - 1);
         scene.tz = wrap::add32(scene.tz, stage.dtz);
     }
-    const BobRotation m = build_bob_rotation(scene.a1, scene.a2, scene.a3, 0, 0, scene.tz);
-    transform_bob_points(m, scene.object, scene.products.data(), scene.shown_points, scene.transformed.data());
     scene.current ^= 1;
-    project_bob_points(scene.transformed.data(), scene.shown_points, scene.lists[static_cast<size_t>(scene.current)]);
+    if (projected) {
+        const BobRotation m = build_bob_rotation(scene.a1, scene.a2, scene.a3, 0, 0, scene.tz);
+        transform_bob_points(m, scene.object, scene.products.data(), scene.shown_points, scene.transformed.data());
+        project_bob_points(scene.transformed.data(), scene.shown_points, scene.lists[static_cast<size_t>(scene.current)]);
+    }
     if (building_up && scene.shown_points < static_cast<int>(scene.object.size())) ++scene.shown_points;
 }
 
@@ -180,7 +183,7 @@ void run_bobs_effect(Demo& demo) {
         transform_bob_points(m, scene.object, scene.products.data(), scene.shown_points, scene.transformed.data());
         ScreenPointList& list = scene.lists[static_cast<size_t>(scene.current)];
         project_bob_points(scene.transformed.data(), scene.shown_points, list);
-        draw_bobs(list, *buffer);
+        if (!host.frame_unseen()) draw_bobs(list, *buffer);
     }
 
     for (size_t s = 0; s < BOB_STAGES.size(); ++s) {
@@ -198,10 +201,12 @@ void run_bobs_effect(Demo& demo) {
         const BobStage& stage = BOB_STAGES[s];
         bool escape = false;
         for (;;) {
-            present_bob_buffer(host.screen(), *buffer);
-            draw_bobs(scene.lists[static_cast<size_t>(scene.current)], *buffer);
+            // Unseen, the buffer is only cleared for the next frame.
+            if (host.frame_unseen()) buffer->pixels.fill(0);
+            else present_bob_buffer(host.screen(), *buffer);
+            if (!host.frame_unseen()) draw_bobs(scene.lists[static_cast<size_t>(scene.current)], *buffer);
             const uint32_t ticks = host.wait_for_retrace();
-            step_bob_scene(scene, stage, ticks, s == 0);
+            step_bob_scene(scene, stage, ticks, s == 0, !host.frame_unseen());
             // Escape is looked at while held, not as the last key pressed.
             if (escape_held(demo)) {
                 escape = true;

@@ -103,7 +103,8 @@ struct BobScene {
 
 // The middle of a pass after its wait: `ticks` steps of the stage's angles
 // and depth, the rotation, the transform, the lists swapped and the new
-// projection; in the build-up one more point shown.
-void step_bob_scene(BobScene& scene, const BobStage& stage, uint32_t ticks, bool building_up);
+// projection; in the build-up one more point shown. Unprojected when the
+// frame is not drawn: only the drawing reads the points.
+void step_bob_scene(BobScene& scene, const BobStage& stage, uint32_t ticks, bool building_up, bool projected = true);
 
 void run_bobs_effect(Demo& demo);

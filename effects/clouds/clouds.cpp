@@ -302,7 +302,7 @@ void run_cloud_flight(Demo& demo, CloudState& s) {
             s.k = wrap::add32(s.k, 1);
         },
         [&] {
-            if (!path_ended) draw_cloud_frame(demo, s, s.k);
+            if (!path_ended && !demo.host.frame_unseen()) draw_cloud_frame(demo, s, s.k);
         },
         [&] { return path_ended || music_order(demo) == CLOUD_FLIGHT_END_ORDER || escape_pressed(demo); });
 

@@ -90,7 +90,7 @@ void run_texture_dissolve(Demo& demo) {
             host.wait_for_retrace();
             present_and_clear(demo);
             build_wave_mesh(state.wave, state.mesh);
-            draw_wave_mesh(state.mesh, demo.render_buffer, demo.texture_buffer);
+            if (!host.frame_unseen()) draw_wave_mesh(state.mesh, demo.render_buffer, demo.texture_buffer);
             if (frame < phase.frames && escape_on_port(demo)) break;
         }
     }

@@ -83,7 +83,7 @@ void step_object_view(Demo& demo, GreetingsScroll& scroll) {
             scroll.scroll_countdown = GREETINGS_TICKS_PER_ROW;
         }
     }
-    draw_object_view(demo.polygon, demo.render_buffer, demo.texture_buffer);
+    if (!demo.host.frame_unseen()) draw_object_view(demo.polygon, demo.render_buffer, demo.texture_buffer);
 }
 
 bool scroll_greetings(Demo& demo, const GreetingsScene& scene, GreetingsScroll& scroll) {

@@ -36,7 +36,9 @@ void run_insect_effect(Demo& demo) {
 
     run_passes(
         demo, Steps::CatchUp, [&] { present_with_background(demo); }, [&] { advance_insect_tick(p); },
-        [&] { draw_object_view(demo.polygon, demo.render_buffer, demo.texture_buffer); },
+        [&] {
+            if (!demo.host.frame_unseen()) draw_object_view(demo.polygon, demo.render_buffer, demo.texture_buffer);
+        },
         [&] { return music_order(demo) == INSECT_END_ORDER || escape_pressed(demo); });
 
     hand_on_to(demo, seek_order(ShowEffect::Insect));

@@ -316,7 +316,8 @@ void run_water_effect(Demo& demo) {
             add_drop(drop, a);
             ripple_heights(a, b);
             add_drop(drop, b);
-            ripple_half_step(b, a, demo.picture_buffer, host.screen());
+            if (host.frame_unseen()) ripple_heights(b, a);
+            else ripple_half_step(b, a, demo.picture_buffer, host.screen());
         },
         [&] { return music_order(demo) >= WATER_END_ORDER || escape_pressed(demo); });
 

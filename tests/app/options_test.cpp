@@ -51,7 +51,7 @@ const std::map<std::string, std::string> GOOD = {
     {"--record", "show.mkv"}, {"--record-size", "640x400"}, {"--segment", "clouds"}, {"--frames", "frames:1-2"},
     {"--trace", "trace.txt"}, {"--key-events", "1@10"},      {"--memory", "4096"},    {"--fail-alloc", "1"},
     {"--data", "."},          {"--scale", "2"},            {"--start", "1:40"},     {"--loop", "3"},
-    {"--stereo", "50"},
+    {"--stereo", "50"},       {"--contact-sheet", "sheet.png"}, {"--contact-sheet-every", "5"},
 };
 
 std::vector<std::string> with_value(const OptionSpec& o) {
@@ -134,6 +134,9 @@ TEST(Options, BadAndHugeValuesAreRefusedNamingTheValue) {
         {{"--record", ".mkv"}, "--record .mkv: the name must end in"},
         {{"--record", "no/such/folder/show.mkv"}, "--record no/such/folder/show.mkv: no folder no/such/folder"},
         {{"--data", "/nonexistent"}, "--data /nonexistent: no such folder"},
+        {{"--contact-sheet", "sheet.jpg"}, "--contact-sheet sheet.jpg: wants a file name ending in .png"},
+        {{"--contact-sheet", "no/such/sheet.png"}, "--contact-sheet no/such/sheet.png: no folder no/such"},
+        {{"--contact-sheet", "s.png", "--contact-sheet-every", "0"}, "--contact-sheet-every 0: out of range: 1 to 3600"},
         {{"--data", "/dev/null"}, "--data /dev/null: is not a folder"},
         {{"--trace", "/proc/no-such/trace.txt"}, "--trace /proc/no-such/trace.txt: cannot write it"},
         {{"--fast", "--frames", "fr:99999-99999"}, "--frames fr:99999-99999: the show ends at retrace 12354"},
@@ -153,6 +156,10 @@ TEST(Options, OptionsThatNeedOrExcludeAnotherAreRefused) {
         {{"--record", "x.wav", "--loop"}, "--loop with --record x.wav: a recording holds the show once"},
         {{"--loop", "2", "--record", "x.mkv"}, "--loop with --record x.mkv"},
         {{"--record", "x.mkv", "--fullscreen"}, "--fullscreen with --record: there is no window"},
+        {{"--contact-sheet-every", "5"}, "--contact-sheet-every 5: only with --contact-sheet FILE"},
+        {{"--contact-sheet", "s.png", "--start", "1:00"}, "--contact-sheet s.png: not with --start (the sheet is the whole show)"},
+        {{"--contact-sheet", "s.png", "--frames", "fr"}, "not with --frames (the sheet is the whole show, and draws only"},
+        {{"--contact-sheet", "s.png", "--scale", "2"}, "--scale with --contact-sheet: there is no window"},
     };
     for (const Case& c : cases) expect_refused(c);
 }
@@ -169,6 +176,7 @@ TEST(Options, GoodValuesAreTakenAsGiven) {
         if (name == "--scale") continue;  // a window option, not with --record
         if (name == "--start") continue;  // not with --segment
         if (name == "--loop") continue;   // not with --record
+        if (name.rfind("--contact-sheet", 0) == 0) continue;  // the whole show, not recorded
         args.push_back(name);
         args.push_back(value);
     }
