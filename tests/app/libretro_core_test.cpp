@@ -394,7 +394,9 @@ TEST(LibretroCore, RetroArchShowsTheNativeFrame) {
         cfg << "config_save_on_exit = \"false\"\nlibretro_info_path = \"" << dir << "/info\"\n"
             << "video_driver = \"gl\"\naudio_driver = \"null\"\naudio_enable = \"false\"\n"
             << "video_gpu_screenshot = \"false\"\nvideo_vsync = \"false\"\nmenu_driver = \"rgui\"\n"
-            << "gamemode_enable = \"false\"\n";
+            << "gamemode_enable = \"false\"\n"
+            // Without a window manager the window may never have the focus: played on all the same.
+            << "pause_nonactive = \"false\"\n";
         for (const char* d : {"screenshot_directory", "savestate_directory", "savefile_directory", "system_directory",
                               "content_history_directory", "playlist_directory", "cache_directory"})
             cfg << d << " = \"" << dir << "\"\n";
@@ -406,7 +408,8 @@ TEST(LibretroCore, RetroArchShowsTheNativeFrame) {
 #ifdef SELVA_LUMEN_ASAN_RUNTIME
     env += "LD_PRELOAD='" SELVA_LUMEN_ASAN_RUNTIME "' ASAN_OPTIONS=detect_leaks=0 ";
 #endif
-    const std::string command = env + "retroarch --config '" + dir + "/retroarch.cfg' -L '" SELVA_LUMEN_LIBRETRO_CORE
+    // Bounded: a front end that stops playing fails the test instead of holding the suite.
+    const std::string command = env + "timeout 300 retroarch --config '" + dir + "/retroarch.cfg' -L '" SELVA_LUMEN_LIBRETRO_CORE
                                 "' --max-frames=" + std::to_string(N) + " --max-frames-ss --max-frames-ss-path='" +
                                 dir + "/shot.png' >'" + dir + "/log.txt' 2>&1";
     ASSERT_TRUE(run_program({"sh", "-c", command})) << read_text(dir + "/log.txt");
