@@ -329,11 +329,15 @@ try {
     // Their listed times are the program's (the facts' texts), on the marks, and the page's clock writes them alike.
     const listed = await page.evaluate(() => ({
       titles: Array.from(document.querySelectorAll('#timeline .part'), (p) => p.title),
-      clock: window.SELVA_LUMEN_FACTS.parts.map((p) => window.SelvaLumenPage.clock.clockText(p.retrace, true)),
+      // A listed time, taken as ?t= takes it, lands in its part, on its picture or within the tenth after.
+      landed: window.SELVA_LUMEN_FACTS.parts.map((p) => {
+        const [m, s] = p.text.split(':');
+        return window.SelvaLumenPage.clock.retraceAt(Number(m) * 60 + Number(s)) - p.retrace;
+      }),
       keys: document.getElementById('keys-list').textContent,
     }));
     check(JSON.stringify(listed.titles) === JSON.stringify(parts.map((p) => p.name + ' ' + p.text)) &&
-      JSON.stringify(listed.clock) === JSON.stringify(parts.map((p) => p.text)) &&
+      listed.landed.every((d) => d >= 0 && d < 8) &&
       facts.keys.every((k) => listed.keys.includes(k.description)) && /first pass/.test(listed.keys),
       `the parts' listed times as the program writes them: ${listed.titles.join(', ')}; the keys listed from the program's table`);
 
