@@ -282,8 +282,10 @@ TEST(MusicPlayer, StereoWidthChangesAsItPlays) {
         ASSERT_EQ(mono.tick(), frames);
         for (int i = 0; i < frames; ++i) {
             if (t < 10) wide += changed.out[2 * i] != changed.out[2 * i + 1];
-            if (t > 10) ASSERT_EQ(changed.out[2 * i], mono.out[2 * i]) << "tick " << t << " frame " << i;
-            if (t > 10) ASSERT_EQ(changed.out[2 * i + 1], mono.out[2 * i + 1]) << "tick " << t << " frame " << i;
+            if (t > 10) {
+                ASSERT_EQ(changed.out[2 * i], mono.out[2 * i]) << "tick " << t << " frame " << i;
+                ASSERT_EQ(changed.out[2 * i + 1], mono.out[2 * i + 1]) << "tick " << t << " frame " << i;
+            }
         }
     }
     EXPECT_GT(wide, 1000);
