@@ -69,6 +69,7 @@ std::string facts_script(const ShowTimeline& t) {
       // The exact rate, for the moments' text and --start's rounding as the program does them.
       << "  retraceRate: [" << RETRACE_RATE_NUMERATOR << ", " << RETRACE_RATE_DENOMINATOR << "],\n"
       << "  longestTickFrames: " << MUSIC_MAX_TICK_FRAMES << ",\n"
+      << "  stereoPercent: " << DEFAULT_STEREO_PERCENT << ",\n"
       << "  screenWidth: " << SCREEN_WIDTH << ",\n"
       << "  screenHeight: " << SCREEN_HEIGHT << ",\n"
       << "  endRetrace: " << t.length << ",\n"

@@ -54,6 +54,10 @@ public:
     virtual void key(uint8_t code) = 0;
     // A viewer's request: taken after poll_events() or hold() returns.
     virtual void request(const PlayerRequest& request) = 0;
+    // A viewer's settings, at once: whether the show's end begins it again
+    // (--loop), and the music's stereo width, 0 (mono) to 100 (--stereo).
+    virtual void loop_at_end(bool loop) = 0;
+    virtual void set_stereo(int percent) = 0;
     // The window was closed: ends the program with code 0 (runs the end,
     // which calls finish_music, stop and close_screen, then throws ProgramExit).
     [[noreturn]] virtual void close() = 0;

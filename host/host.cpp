@@ -19,6 +19,8 @@ public:
     const uint8_t* dac() const override { return host_.run_.dac; }
     void key(uint8_t code) override { host_.keyboard_event(code); }
     void request(const PlayerRequest& request) override { host_.player_.request(request); }
+    void loop_at_end(bool loop) override { host_.loop_at_end(loop); }
+    void set_stereo(int percent) override { host_.music_.set_stereo(percent); }
     [[noreturn]] void close() override {
         host_.loop_at_end_ = false;
         host_.exit_program(0);

@@ -311,6 +311,12 @@ void MusicPlayer::seek(int order) {
 
 void MusicPlayer::set_volume(int volume) { volume_ = std::clamp(volume, 0, 64); }
 
+void MusicPlayer::set_stereo(int percent) {
+    stereo_ = percent;
+    // The mixer pans every channel afresh each tick.
+    if (impl_->xmp_playing) xmp_set_player(impl_->xmp, XMP_PLAYER_MIX, percent);
+}
+
 void MusicPlayer::set_audible(bool audible) {
     audible_ = audible;
     if (impl_->xmp_playing) impl_->mute_channels(!audible);

@@ -74,8 +74,8 @@ public:
     // started unheard keeps giving silence until the next start().
     void set_audible(bool audible);
     bool audible() const { return audible_; }
-    // Stereo width 0..100 (0 mono, 100 hard left and right), from the next start().
-    void set_stereo(int percent) { stereo_ = percent; }
+    // Stereo width 0..100 (0 mono, 100 hard left and right), from the next tick rendered.
+    void set_stereo(int percent);
 
 private:
     struct Impl;

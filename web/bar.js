@@ -50,7 +50,7 @@
   function hideBar() {
     clearTimeout(barTimer);
     // Kept while paused, held by the pointer, or dragged.
-    if (status.paused && status.state === 'playing' || overBar || dragging) { barTimer = setTimeout(hideBar, BAR_STILL_MS); return; }
+    if (status.paused && status.state === 'playing' || overBar || dragging || P.menu.open()) { barTimer = setTimeout(hideBar, BAR_STILL_MS); return; }
     barShown = false;
     stage.classList.remove('controls');
   }
@@ -142,7 +142,7 @@
 
   // A link that starts the show at the moment on the screen.
   async function copyLink() {
-    const link = location.origin + location.pathname + '?t=' + clock.clockText(status.moment, true);
+    const link = location.origin + location.pathname + '?t=' + clock.clockText(status.moment, true) + (P.loop ? '&loop' : '');
     status.link = link;
     let copied = false;
     try { await navigator.clipboard.writeText(link); copied = true; } catch (e) { /* below */ }
@@ -170,6 +170,7 @@
     tick: () => { if (barShown) update(false); },
     // A seek on its way: the bar shows its moment meanwhile.
     showSeek: (r) => { shownMoment = r; update(true); },
-    holdsVolumeArrows: (target) => target === volumeInput,
+    // A slider (the volume, the menu's stereo width) keeps its own arrows.
+    holdsArrows: (target) => target instanceof HTMLInputElement && target.type === 'range',
   };
 })(self.SelvaLumenPage);

@@ -56,8 +56,8 @@
   });
   window.addEventListener('keydown', (e) => {
     const player = !e.ctrlKey && !e.metaKey && !e.altKey && PLAYER_KEYS[e.code];
-    // The volume slider keeps its own arrows.
-    if (player && !(P.bar.holdsVolumeArrows(e.target) && /^Arrow/.test(e.code))) {
+    // A slider keeps its own arrows, Home, End and pages.
+    if (player && !(P.bar.holdsArrows(e.target) && /^(Arrow|Home$|End$|Page)/.test(e.code))) {
       e.preventDefault();
       if (e.repeat) return;
       if (player === 'full') toggleFullScreen();

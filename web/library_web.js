@@ -41,13 +41,15 @@ mergeInto(LibraryManager.library, {
     return keys.length ? keys.shift() : -1;
   },
   // The player's commands as WebBackend reads them (host/web/web_host.cpp,
-  // PageCommand): a seek to retrace R is R, the others below zero.
+  // PageCommand): a seek to retrace R is R, the others below zero; the
+  // stereo width { stereo: P } is stereo - P.
   $webCommands: { pause: -2, play: -3, back: -4, forward: -5, partBefore: -6, partAfter: -7, beginning: -8,
-    frameBack: -9, frameOn: -10 },
+    frameBack: -9, frameOn: -10, loopOff: -11, loopOn: -12, stereo: -100 },
   web_next_command__deps: ['$webCommands'],
   web_next_command: function() {
     var c = Module['web'].commands.shift();
     if (c === undefined) return -1;
+    if (typeof c === 'object') return webCommands.stereo - c.stereo;
     return typeof c === 'number' ? c : webCommands[c];
   },
   // What became of them (PlayerEvent there).

@@ -9,6 +9,7 @@
 //   player.js   pause, play, seeks and moves, as commands to the running show
 //   start.js    the start panel: loading, the start, a linked moment, the end
 //   bar.js      the control bar: timeline, buttons, link, toast
+//   menu.js     the bar's menu: the loop, the stereo width
 //   keys.js     the keys and the pointer
 'use strict';
 self.SelvaLumenPage = (function () {
@@ -32,7 +33,8 @@ self.SelvaLumenPage = (function () {
     segmentKnown: !segment || FACTS.parts.some((p) => p.name === segment),
     seekable: !segment,
     // ?loop plays the show again and again, as --loop does: the program begins
-    // it again itself, so no poster comes between the loops.
+    // it again itself, so no poster comes between the loops. The bar's menu
+    // turns it on and off (menu.js).
     loop: query.has('loop'),
     $: (id) => document.getElementById(id),
   };

@@ -35,11 +35,12 @@
     askSeek(r);
   }
   // One seek at a time is enough: a new one takes the place of the seeks and
-  // moves not yet begun.
+  // moves not yet begun (pauses, plays and the settings stay).
+  const KEPT = new Set(['pause', 'play', 'loopOn', 'loopOff']);
   function askSeek(r) {
     const commands = run.commands;
     for (let i = commands.length - 1; i >= 0; --i)
-      if (commands[i] !== 'pause' && commands[i] !== 'play') { commands.splice(i, 1); --run.seeksAsked; }
+      if (typeof commands[i] !== 'object' && !KEPT.has(commands[i])) { commands.splice(i, 1); --run.seeksAsked; }
     ++run.seeksAsked;
     P.bar.showSeek(r);
     // The moved bar is drawn before the show goes there (it holds the page meanwhile).

@@ -162,7 +162,7 @@
     // (A hidden tab draws no frames: then it goes on after a moment.)
     await new Promise((r) => { requestAnimationFrame(() => setTimeout(r, 0)); setTimeout(r, 100); });
     if (token !== run.current) return;
-    module.callMain(P.loop ? args.concat(['--loop']) : args);
+    module.callMain(args.concat(P.loop ? ['--loop'] : [], ['--stereo', String(P.sound.stereo)]));
   }
   // A landed seek's picture is on its way to the canvas.
   function arrived() {

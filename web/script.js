@@ -25,6 +25,8 @@
     paused: { enumerable: true, get: () => !(status.state === 'playing' || status.state === 'loading') || P.run.pausing },
     muted: { enumerable: true, get: () => P.sound.muted, set: (m) => P.sound.setVolume(P.sound.volume, !!m) },
     volume: { enumerable: true, get: () => P.sound.volume, set: (v) => { if (Number.isFinite(+v)) P.sound.setVolume(+v, P.sound.muted); } },
+    loop: { enumerable: true, get: () => P.loop, set: (on) => P.menu.setLoop(!!on) },
+    stereo: { enumerable: true, get: () => P.sound.stereo, set: (v) => { if (Number.isFinite(+v)) P.sound.setStereo(+v); } },
   });
   // What a run counts, afresh for each.
   function clearRun() {

@@ -1,13 +1,14 @@
 // The sound: the show's ticks queued to an AudioWorklet (worklet.js), what of
-// them is heard, and the page's volume and mute (remembered).
+// them is heard, the page's volume and mute, and the music's stereo width
+// (all three remembered).
 'use strict';
 (function (P) {
   const RATE = P.FACTS.sampleRate;
   const TICK_SAMPLES = 2 * P.FACTS.longestTickFrames;  // the longest tick the show renders, stereo
   const status = P.status;
   const S = P.sound = {
-    ctx: null, node: null, volume: 1, muted: false,
-    open, drop, heard, push, flush, setVolume,
+    ctx: null, node: null, volume: 1, muted: false, stereo: P.FACTS.stereoPercent,
+    open, drop, heard, push, flush, setVolume, setStereo,
     toggleMute: () => setVolume(S.muted && S.volume === 0 ? 1 : S.volume, !S.muted),
   };
   let gainNode = null;
@@ -87,5 +88,16 @@
     if (keep) try { localStorage.setItem('selva-lumen-volume', String(S.volume)); localStorage.setItem('selva-lumen-muted', S.muted ? '1' : '0'); } catch (e) { /* not kept */ }
     if (gainNode) gainNode.gain.setTargetAtTime(S.muted ? 0 : S.volume, S.ctx.currentTime, 0.015);
     P.bar.showVolume(S.volume, S.muted);
+  }
+  // The stereo width, 0 (mono) to 100 (hard left and right), as --stereo: a
+  // run begins with it, and the running show's mixer takes a change at its
+  // next tick (what is queued to the worklet, 150 to 500 ms, plays out first).
+  const width = stored('selva-lumen-stereo', '');
+  if (/^\d{1,3}$/.test(width) && Number(width) <= 100) S.stereo = Number(width);
+  function setStereo(v, keep = true) {
+    S.stereo = Math.min(100, Math.max(0, Math.round(v)));
+    if (keep) try { localStorage.setItem('selva-lumen-stereo', String(S.stereo)); } catch (e) { /* not kept */ }
+    if (P.run.current) P.run.command({ stereo: S.stereo });
+    P.menu.showStereo(S.stereo);
   }
 })(self.SelvaLumenPage);

@@ -49,6 +49,9 @@ enum PageCommand : int {
     PAUSE = -2,
     PLAY = -3,
     MOVE_BACK = -4,  // then MOVE_BACK - m for PlayerMove m (a frame back -9, on -10)
+    LOOP_OFF = -11,  // the show's end ends it (as without --loop), or begins it again
+    LOOP_ON = -12,
+    STEREO = -100,  // STEREO - p: the music's stereo width, p percent (0 to 100)
 };
 constexpr PlayerMove PAGE_MOVES[] = {PlayerMove::Back,      PlayerMove::Forward,   PlayerMove::PartBefore,
                                      PlayerMove::PartAfter, PlayerMove::Beginning, PlayerMove::FrameBack,
@@ -121,6 +124,10 @@ void WebBackend::poll_events() {
             host_->request({command == PAUSE ? PlayerRequest::Pause : PlayerRequest::Play});
         } else if (const int move = MOVE_BACK - command; move >= 0 && move < static_cast<int>(std::size(PAGE_MOVES))) {
             host_->request(PlayerRequest::to(PAGE_MOVES[move]));
+        } else if (command == LOOP_OFF || command == LOOP_ON) {
+            host_->loop_at_end(command == LOOP_ON);
+        } else if (const int width = STEREO - command; width >= 0 && width <= 100) {
+            host_->set_stereo(width);
         }
     }
 }

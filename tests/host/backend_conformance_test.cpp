@@ -162,6 +162,14 @@ public:
         expect(last_ == Call::Poll || last_ == Call::Hold, "host.request() outside poll_events() and hold()");
         host_->request(r);
     }
+    void loop_at_end(bool loop) override {
+        expect(last_ == Call::Poll || last_ == Call::Hold, "host.loop_at_end() outside poll_events() and hold()");
+        host_->loop_at_end(loop);
+    }
+    void set_stereo(int percent) override {
+        expect(last_ == Call::Poll || last_ == Call::Hold, "host.set_stereo() outside poll_events() and hold()");
+        host_->set_stereo(percent);
+    }
     const ShowTimeline& timeline() const override { return host_->timeline(); }
     ShowMoment moment() const override { return host_->moment(); }
     bool paused() const override { return host_->paused(); }

@@ -266,6 +266,31 @@ TEST(MusicPlayer, StereoWidthIsTheMixAlone) {
     EXPECT_LE(widest_sum_difference, 32);
 }
 
+// A width changed as the music plays (the page's setting) mixes the ticks
+// after it at the new width: once the mixer's click ramp of the tick it came
+// at is over, they are those of a player begun at that width.
+TEST(MusicPlayer, StereoWidthChangesAsItPlays) {
+    const std::vector<uint8_t> bytes = make_test_module(1);
+    Player changed(bytes), mono(bytes);
+    mono.music.set_stereo(0);
+    changed.music.start();
+    mono.music.start();
+    int wide = 0;
+    for (int t = 0; t < 40; ++t) {
+        if (t == 10) changed.music.set_stereo(0);
+        const int frames = changed.tick();
+        ASSERT_EQ(mono.tick(), frames);
+        for (int i = 0; i < frames; ++i) {
+            if (t < 10) wide += changed.out[2 * i] != changed.out[2 * i + 1];
+            if (t > 10) {
+                ASSERT_EQ(changed.out[2 * i], mono.out[2 * i]) << "tick " << t << " frame " << i;
+                ASSERT_EQ(changed.out[2 * i + 1], mono.out[2 * i + 1]) << "tick " << t << " frame " << i;
+            }
+        }
+    }
+    EXPECT_GT(wide, 1000);
+}
+
 TEST(MusicPlayer, TwoRendersAreByteIdentical) {
     const std::vector<uint8_t> bytes = make_test_module(3, {{0, 5, 1, 3}});
     auto render = [&] {

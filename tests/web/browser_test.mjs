@@ -1,7 +1,8 @@
 // The served page in Debian's Chromium, headless: the poster, the start, the
 // title picture as the native build draws it, the sound, the retrace rate,
 // Escape at the insect, the player (pause, seeks and the parts, their
-// pictures against the native build's frames, ?t=, a touch screen), all with
+// pictures against the native build's frames, ?t=, a touch screen), the
+// stereo width (what the worklet plays, through a tap of its own), all with
 // the network gone once loaded; the page opened as a file and ?segment=
 // names; screenshots. With --whole it plays the whole show
 // and reports the page's main-thread time, retrace lateness and underruns;
@@ -239,6 +240,7 @@ try {
     await page.screenshot({ path: path.join(outDir, 'clouds.png') });
     await checkPlayer();
     await checkLinks();
+    await checkStereo();
     await checkTouch();
   } else {
     await page.waitForFunction(() => window.selvaLumen.state === 'ended', { timeout: 400000, polling: 1000 });
@@ -453,6 +455,95 @@ try {
     const r = await snap();
     check(/t=1:75/.test(said) && /00 to 59/.test(said) && r.state === 'poster' && r.retrace === 0 && titleWrong === 0,
       `?t=1:75 says why on the page ("${said}") and offers the show from the beginning, the title picture its poster`);
+  }
+
+  // The stereo width in the bar's menu: what the worklet plays, taken by a
+  // tap of the test's own (an AudioWorklet fed by the page's), per render
+  // quantum: its time, the largest |left - right| and the sums for the
+  // channels' correlation.
+  function tapSound() { return page.evaluate(async () => {
+    const S = window.SelvaLumenPage.sound;
+    const code = `registerProcessor('selva-test-tap', class extends AudioWorkletProcessor {
+      constructor() { super(); this.rows = []; }
+      process(inputs) {
+        const c = inputs[0];
+        if (c.length === 2) {
+          const l = c[0], r = c[1];
+          let diff = 0, ll = 0, rr = 0, lr = 0;
+          for (let i = 0; i < l.length; ++i) {
+            diff = Math.max(diff, Math.abs(l[i] - r[i]));
+            ll += l[i] * l[i]; rr += r[i] * r[i]; lr += l[i] * r[i];
+          }
+          this.rows.push([currentTime, diff, ll, rr, lr]);
+        }
+        if (this.rows.length >= 16) { this.port.postMessage(this.rows); this.rows = []; }
+        return true;
+      }
+    });`;
+    await S.ctx.audioWorklet.addModule(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+    const tap = new AudioWorkletNode(S.ctx, 'selva-test-tap', { numberOfInputs: 1, numberOfOutputs: 0 });
+    window.selvaTap = [];
+    tap.port.onmessage = (e) => { for (const row of e.data) window.selvaTap.push(row); };
+    S.node.connect(tap);
+  }); }
+  // The tap's quanta with sound in them, from context time `from` on: how
+  // many, how many with the channels not identical, the last such, and the correlation.
+  function tapped(from = 0) { return page.evaluate((a) => {
+    const rows = window.selvaTap.filter((r) => r[0] >= a && r[2] + r[3] > 1e-4);
+    const differ = rows.filter((r) => r[1] > 0);
+    const sum = (k) => rows.reduce((s, r) => s + r[k], 0);
+    return { quanta: rows.length, differ: differ.length, lastDiffers: differ.length ? differ[differ.length - 1][0] : null,
+      correlation: sum(4) / Math.sqrt(sum(2) * sum(3)) };
+  }, from); }
+  async function checkStereo() {
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForSelector('#start:not([disabled])', { timeout: 20000 });
+    await page.click('#start');
+    await page.waitForFunction(() => window.selvaLumen.retrace > 150, { timeout: 20000 });
+    await tapSound();
+    await sleep(1500);
+    const wide = await tapped();
+    // Mono from the menu as the show plays: Home on its slider (which the slider keeps).
+    await page.mouse.move(600, 400);
+    await page.mouse.move(640, 420);
+    await page.click('#settings');
+    await page.evaluate(() => document.getElementById('stereo').addEventListener('input',
+      () => { window.selvaStereoAt = window.SelvaLumenPage.sound.ctx.currentTime; }, { once: true }));
+    await page.focus('#stereo');
+    await page.keyboard.press('Home');
+    const [asked, shown, moment] = await page.evaluate(() => [window.selvaStereoAt, document.getElementById('stereo-text').textContent,
+      window.selvaLumen.moment]);
+    await sleep(300);
+    await page.screenshot({ path: path.join(outDir, 'menu-stereo.png') });
+    await sleep(1700);
+    const change = await tapped(asked);
+    const latency = change.lastDiffers === null ? 0 : change.lastDiffers - asked + 128 / 44000;
+    const mono = await tapped(asked + 0.6);
+    const still = await page.evaluate((m) => window.selvaLumen.state === 'playing' && window.selvaLumen.moment > m && !window.selvaLumen.paused, moment);
+    check(wide.quanta > 200 && wide.differ === wide.quanta && (await page.evaluate(() => window.selvaLumen.stereo)) === 0 && shown === 'mono' &&
+      mono.quanta > 200 && mono.differ === 0 && latency < 0.6 && still,
+      `stereo width: at 70 % the channels differ in all ${wide.quanta} quanta (correlation ${wide.correlation.toFixed(3)}); set to mono ` +
+      `from the menu as the show plays, the worklet plays identical channels ${(1000 * latency).toFixed(0)} ms later ` +
+      `(what was queued), ${mono.quanta} quanta since, ${mono.differ} not; the show plays on, no key reached the player`);
+    // Kept for the next visit, and the run begins with it.
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForSelector('#start:not([disabled])', { timeout: 20000 });
+    const kept = await page.evaluate(() => [window.selvaLumen.stereo, document.getElementById('stereo').value,
+      document.getElementById('stereo-text').textContent]);
+    await page.click('#start');
+    await page.waitForFunction(() => window.SelvaLumenPage.sound.node && window.selvaLumen.retrace > 0, { timeout: 20000 });
+    await tapSound();
+    await page.waitForFunction(() => window.selvaLumen.retrace > 280, { timeout: 20000 });
+    const fromStart = await tapped();
+    // And hard left and right, for the record; then the default again for what follows.
+    await page.evaluate(() => { window.selvaLumen.stereo = 100; });
+    const hardAt = await page.evaluate(() => window.SelvaLumenPage.sound.ctx.currentTime);
+    await sleep(2000);
+    const hard = await tapped(hardAt + 0.6);
+    await page.evaluate(() => { window.selvaLumen.stereo = 70; });
+    check(kept[0] === 0 && kept[1] === '0' && kept[2] === 'mono' && fromStart.quanta > 100 && fromStart.differ === 0 && hard.differ === hard.quanta,
+      `the width is kept across a reload (${kept[0]}, the menu says "${kept[2]}") and the run begins with it: ${fromStart.quanta} quanta, ` +
+      `${fromStart.differ} with the channels not identical; at 100 % their correlation is ${hard.correlation.toFixed(3)}`);
   }
 
   // On a touch screen: the hint names taps; a tap shows the controls, which hide again.

@@ -4,7 +4,9 @@
 // (Page.getInstallabilityErrors through the DevTools protocol: none); then
 // the server stopped, the page reloaded from the service worker's copy
 // plays, to the show's end. And ?loop: the show's end begins it again, with
-// no end screen and no poster between.
+// no end screen and no poster between; the bar's loop toggle turned off and
+// on as the show plays, no reload: it ends, then loops; the address and a
+// copied link say ?loop while it is on.
 // usage: node install_test.mjs URL OUTDIR   (NODE_PATH finds puppeteer-core;
 // SERVER_PID, the server's process, which the test stops)
 import { createRequire } from 'node:module';
@@ -112,6 +114,48 @@ try {
   check(again.state === 'playing' && again.effect === 'title' && again.retrace > 140 && again.retrace < 2000 &&
     !again.endShown && !again.introShown,
     `?loop: after the end the show plays again (${again.state}, ${again.effect} at retrace ${again.retrace}), no end screen, no poster`);
+
+  // The bar's menu, the bar shown by a movement.
+  const toggleLoop = async () => {
+    await page.mouse.move(600, 400);
+    await page.mouse.move(640, 420);
+    if (await page.evaluate(() => document.getElementById('menu').hidden)) await page.click('#settings');
+    await page.click('#loop');
+    await sleep(300);
+    return page.evaluate(() => ({ on: window.selvaLumen.loop, box: document.getElementById('loop').checked, search: location.search }));
+  };
+  // Which states the page went through since.
+  const watchStates = () => page.evaluate(() => {
+    window.selvaStates = [];
+    document.addEventListener('selvalumen', (e) => { if (e.detail.change === 'state') window.selvaStates.push(e.detail.state); });
+  });
+  // Turned off as the looping show plays: its end ends it, with the end screen.
+  const off = await toggleLoop();
+  await page.evaluate(() => window.selvaLumen.seek(window.selvaLumen.duration - 2));
+  await page.waitForFunction(() => window.selvaLumen.state === 'ended', { timeout: 60000, polling: 200 });
+  const ended = await page.evaluate(() => ({ code: window.selvaLumen.exitCode, endShown: !document.getElementById('end').hidden }));
+  check(!off.on && !off.box && off.search === '' && ended.code === 0 && ended.endShown,
+    `the loop toggle off as the show plays: the address "${off.search}", and the show ends there (exit code ${ended.code}, the end screen shown)`);
+  // Played again, then turned on as it plays: at its end it begins again.
+  await page.click('#again');
+  await playing(20000);
+  const on = await toggleLoop();
+  await page.screenshot({ path: path.join(outDir, 'menu-loop.png') });
+  await page.click('#link');
+  const link = await page.evaluate(() => window.selvaLumen.link || '');
+  await watchStates();
+  await page.evaluate(() => window.selvaLumen.seek(window.selvaLumen.duration - 2));
+  await page.waitForFunction(() => window.selvaLumen.effect === 'greetings', { timeout: 60000, polling: 100 });
+  await page.waitForFunction(() => window.selvaLumen.effect === 'title' && window.selvaLumen.retrace > 140,
+    { timeout: 30000, polling: 100 }).catch(() => {});
+  const looped = await page.evaluate(() => ({ state: window.selvaLumen.state, effect: window.selvaLumen.effect,
+    retrace: window.selvaLumen.retrace, states: window.selvaStates,
+    endShown: !document.getElementById('end').hidden, introShown: !document.getElementById('intro').hidden }));
+  check(on.on && on.box && on.search === '?loop' && /\?t=\d+:\d\d\.\d&loop$/.test(link) && looped.state === 'playing' &&
+    looped.effect === 'title' && looped.retrace > 140 && looped.retrace < 2000 && looped.states.length === 0 &&
+    !looped.endShown && !looped.introShown,
+    `the loop toggle on as the show plays (address "${on.search}", link ${link}): after the end it plays again ` +
+    `(${looped.effect} at retrace ${looped.retrace}, states passed: ${JSON.stringify(looped.states)}), no end screen, no poster`);
   check(errors.length === 0, `no page errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
 } finally {
   await browser.close();
