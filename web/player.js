@@ -37,14 +37,15 @@
   // One seek at a time is enough: a new one takes the place of the seeks and
   // moves not yet begun (pauses, plays and the settings stay).
   const KEPT = new Set(['pause', 'play', 'loopOn', 'loopOff']);
+  const isMove = (c) => typeof c !== 'object' && !KEPT.has(c);
   function askSeek(r) {
     const commands = run.commands;
     for (let i = commands.length - 1; i >= 0; --i)
-      if (typeof commands[i] !== 'object' && !KEPT.has(commands[i])) { commands.splice(i, 1); --run.seeksAsked; }
+      if (isMove(commands[i])) { commands.splice(i, 1); --run.seeksAsked; }
     ++run.seeksAsked;
     P.bar.showSeek(r);
     // The moved bar is drawn before the show goes there (it holds the page meanwhile).
-    afterPaint(() => { if (run.current) run.command(r); });
+    send(r);
   }
   // A player's move by its request's name (host/player_keys.h: back, forward, partBefore, ...).
   function move(name, askedAt) {
@@ -52,7 +53,22 @@
     run.seekAskedAt = askedAt || performance.now();
     ++run.seeksAsked;
     P.bar.update(true);
-    afterPaint(() => { if (run.current) run.command(name); });
+    send(name);
+  }
+  // A seek or move goes to the show once the page is drawn; until then it is
+  // on its way (run.movesOnTheirWay).
+  function send(c) {
+    ++run.movesOnTheirWay;
+    afterPaint(() => {
+      --run.movesOnTheirWay;
+      if (run.current) run.command(c);
+    });
+  }
+  // The show has answered (a landing, or nowhere to go): it took every
+  // request queued at its poll, a burst of them with one answer; those still
+  // queued or on their way are not answered yet.
+  function answered() {
+    run.seeksAsked = run.movesOnTheirWay + run.commands.filter(isMove).length;
   }
   function afterPaint(f) {
     let done = false;
@@ -74,5 +90,5 @@
     }
     return true;
   }
-  P.player = { pause, play, toggle, seek, seekRetrace, askSeek, move, request };
+  P.player = { pause, play, toggle, seek, seekRetrace, askSeek, move, request, answered };
 })(self.SelvaLumenPage);

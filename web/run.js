@@ -20,6 +20,7 @@
     pausing: false,      // asked to pause (the show holds at its next look)
     held: false,         // the show holds, paused
     seeksAsked: 0,       // seeks and moves asked for and not yet answered
+    movesOnTheirWay: 0,  // of those, not yet handed to the show (sent once the page is drawn)
     seekAskedAt: 0,
     wantedMoment: 0,     // the moment a preview is asked for, before it lands
     wasm: null, data: null, workletUrl: null,  // what a run needs, fetched once (start.js)
@@ -137,7 +138,7 @@
           skipRun = true;
           status.effect = partName(part);
         }
-        if (run.seeksAsked > 0) --run.seeksAsked;
+        P.player.answered();
         if (event === 'stay') P.bar.update(true);
       },
     };
