@@ -127,6 +127,13 @@
         status.moment = moment;
         if (event === 'pause' || event === 'play') {
           run.held = event === 'pause';
+          // The show may pause itself (a frame on or back asked while playing):
+          // the page's sound and controls follow it.
+          if (run.held !== run.pausing && !run.preview) {
+            run.pausing = run.held;
+            if (P.sound.ctx) (run.held ? P.sound.ctx.suspend() : P.sound.ctx.resume()).catch(() => {});
+            P.bar.update(true);
+          }
           P.announce(event);
           return;
         }
