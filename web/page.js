@@ -10,6 +10,7 @@
 //   start.js    the start panel: loading, the start, a linked moment, the end
 //   bar.js      the control bar: timeline, buttons, link, toast
 //   keys.js     the keys and the pointer
+//   preview.js  the timeline's previews: the strip a worker makes (strip-worker.js)
 'use strict';
 self.SelvaLumenPage = (function () {
   const FACTS = self.SELVA_LUMEN_FACTS;
