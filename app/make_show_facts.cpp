@@ -14,6 +14,7 @@
 #include "core/screen.h"
 #include "core/timing.h"
 #include "host/player_keys.h"
+#include "tools/show_strip.h"
 
 namespace {
 
@@ -77,6 +78,9 @@ std::string facts_script(const ShowTimeline& t) {
       << "  endText: " << quoted(listed_time_text(t.length)) << ",\n"
       << "  stepRetraces: " << PLAYER_STEP_RETRACES << ",\n"
       << "  partGraceRetraces: " << PLAYER_PART_GRACE_RETRACES << ",\n"
+      // The timeline's previews: the strip's pictures as the wasm hands them over.
+      << "  stripWidth: " << STRIP_PICTURE_WIDTH << ",\n"
+      << "  stripHeight: " << STRIP_PICTURE_HEIGHT << ",\n"
       << "  parts: [\n";
     for (const ShowPart& p : t.parts)
         s << "    { name: " << quoted(p.name) << ", retrace: " << p.start << ", start: " << number(seconds(p.start))

@@ -99,6 +99,12 @@
     tip.hidden = false;
     const half = tip.offsetWidth / 2;
     tip.style.left = Math.min(box.width - half, Math.max(half, e.clientX - box.left)) + 'px';
+    // The picture of that moment above it, once the strip is made.
+    P.preview.show(r, e);
+  }
+  function hideTip() {
+    tip.hidden = true;
+    P.preview.hide();
   }
   timeline.addEventListener('pointerdown', (e) => {
     if (!P.seekable || e.button > 0) return;
@@ -113,12 +119,12 @@
     if (dragging) { dragging.retrace = r; update(false); }
     showTip(e, r);
   });
-  timeline.addEventListener('pointerleave', () => { if (!dragging) tip.hidden = true; });
+  timeline.addEventListener('pointerleave', () => { if (!dragging) hideTip(); });
   const drop = (e, go) => {
     if (!dragging) return;
     const r = go ? timelineRetrace(e) : -1;
     dragging = null;
-    if (e.pointerType !== 'mouse') tip.hidden = true;
+    if (e.pointerType !== 'mouse') hideTip();
     if (r >= 0) P.player.seekRetrace(r, e.timeStamp);
     update(true);
   };

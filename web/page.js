@@ -11,6 +11,7 @@
 //   bar.js      the control bar: timeline, buttons, link, toast
 //   menu.js     the bar's menu: the loop, the stereo width
 //   keys.js     the keys and the pointer
+//   preview.js  the timeline's previews: the strip a worker makes (strip-worker.js)
 'use strict';
 self.SelvaLumenPage = (function () {
   const FACTS = self.SELVA_LUMEN_FACTS;

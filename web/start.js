@@ -150,6 +150,7 @@
   P.$('again').addEventListener('click', () => { run.preview = null; start(); });
   P.panel = {
     start, showMoment, landed, ended,
+    ready,  // resolved once what a run needs is fetched (run.wasm, run.data)
     startOnKey: () => { if (!startButton.disabled) ready.then(start); },
     // A link to a moment: the show at that moment is the poster (a run begun
     // there, paused, with its sound waiting for the start).

@@ -2,6 +2,8 @@
 const CACHE = 'selva-lumen-@SITE_VERSION@';
 const FILES = ['./', 'index.html', 'show-facts.js', 'page.js', 'clock.js', 'script.js', 'picture.js', 'sound.js', 'run.js', 'player.js', 'start.js', 'bar.js', 'menu.js', 'keys.js', 'show.js', 'paint.js', 'worklet.js', 'poster.png', 'selva-lumen.js', 'selva-lumen.wasm', 'selva-lumen.data',
   'manifest.webmanifest', 'selva-lumen-192.png', 'selva-lumen-512.png', 'selva-lumen-maskable-512.png'];
+// The timeline's previews.
+FILES.push('preview.js', 'strip-worker.js');
 
 self.addEventListener('install', (e) => {
   e.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES)).then(() => self.skipWaiting()));

@@ -4,15 +4,18 @@
 // pictures against the native build's frames, ?t=, a touch screen), the
 // stereo width (what the worklet plays, through a tap of its own), all with
 // the network gone once loaded; the page opened as a file and ?segment=
-// names; screenshots. With --whole it plays the whole show
-// and reports the page's main-thread time, retrace lateness and underruns;
+// names; the timeline's previews (the strip made in its worker, a hover's
+// and a drag's pictures against the native contact sheet's, by mouse and
+// touch); screenshots. With --whole it plays the whole show
+// and reports the page's main-thread time, retrace lateness and underruns
+// (--no-previews: without the strip's worker, to compare);
 // --gl then draws through software GL (SwiftShader) as a machine with a GPU
 // would through its own, instead of without GPU compositing. With --seeks it
 // times seeks to the show's last second, clicked on the timeline while it plays.
 // With --storm [SEED] it storms the player for a minute (seeks, pauses, the
 // player's keys at random gaps, from the seed), then checks that the picture
 // is the whole show's at the retrace the page reports and counts underruns.
-// usage: node browser_test.mjs URL OUTDIR [--whole [--gl] | --seeks | --storm [SEED]]   (NODE_PATH finds puppeteer-core;
+// usage: node browser_test.mjs URL OUTDIR [--whole [--gl] [--no-previews] | --seeks | --storm [SEED]]   (NODE_PATH finds puppeteer-core;
 // SITE, the site's folder, for the page opened as a file; SELVA_LUMEN_NATIVE
 // and SELVA_LUMEN_DATA, the native program and its data, for the seeks' frames)
 import { execFileSync } from 'node:child_process';
@@ -30,6 +33,7 @@ const whole = modes.includes('--whole');
 const gl = modes.includes('--gl');
 const seeks = modes.includes('--seeks');
 const storm = modes.includes('--storm');
+const noPreviews = modes.includes('--no-previews');
 const stormSeed = storm && /^\d+$/.test(modes[modes.indexOf('--storm') + 1] || '') ? Number(modes[modes.indexOf('--storm') + 1]) : 1;
 const RATE = 25175000 / (800 * 449);
 fs.mkdirSync(outDir, { recursive: true });
@@ -42,6 +46,18 @@ function nativeFrame(r) {
     execFileSync(process.env.SELVA_LUMEN_NATIVE, ['--fast', '--data', process.env.SELVA_LUMEN_DATA, '--frames', `${dir}:${r}-${r}`],
       { stdio: 'ignore' });
     return fs.readFileSync(path.join(dir, String(r).padStart(6, '0') + '.png')).toString('base64');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The native build's strip, one picture a second, as its contact sheet (a PNG), base64.
+function nativeContactSheet() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'selva-sheet-'));
+  try {
+    execFileSync(process.env.SELVA_LUMEN_NATIVE, ['--data', process.env.SELVA_LUMEN_DATA, '--contact-sheet', path.join(dir, 'sheet.png')],
+      { stdio: 'ignore' });
+    return fs.readFileSync(path.join(dir, 'sheet.png')).toString('base64');
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -80,6 +96,16 @@ const browser = await puppeteer.launch({
 const consoleErrors = [];
 try {
   const page = await browser.newPage();
+  // Without the previews' worker (as a browser that cannot start it): the show's main-thread time to compare.
+  if (noPreviews) {
+    await page.evaluateOnNewDocument(() => {
+      const W = window.Worker;
+      window.Worker = function (url, options) {
+        if (/strip-worker/.test(url)) throw new Error('no previews (the test)');
+        return new W(url, options);
+      };
+    });
+  }
   page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
   page.on('pageerror', (e) => consoleErrors.push(String(e)));
   // What scripts see of the page (its functions left out).
@@ -125,6 +151,20 @@ try {
   check(posterMs < 1000, `poster on screen ${posterMs.toFixed(0)} ms after loading began`);
   await page.waitForSelector('#start:not([disabled])', { timeout: 20000 });
   await page.screenshot({ path: path.join(outDir, 'poster.png') });
+  // Before the show starts there is no strip: a hover on the timeline shows the time and the part alone.
+  if (!whole && !seeks && !storm) {
+    const facts = await page.evaluate(() => window.SELVA_LUMEN_FACTS);
+    const [x, y] = await timelinePoint(Math.ceil(100 * RATE), facts.endRetrace);
+    await page.mouse.move(640, 400);
+    await page.mouse.move(x, y);
+    await sleep(200);
+    const before = await page.evaluate(() => ({ tip: document.getElementById('tip').hidden ? null : document.getElementById('tip').textContent,
+      picture: !document.getElementById('preview').hidden, strip: window.selvaLumen.strip.state }));
+    await page.screenshot({ path: path.join(outDir, 'hover-poster.png') });
+    check(/^bobs 1:(39|40)\.\d$/.test(before.tip || '') && !before.picture && before.strip === 'waiting',
+      `before the start a hover shows "${before.tip}" and no picture (the strip ${before.strip})`);
+    await page.mouse.move(640, 400);
+  }
 
   // The native build's frame of the first title picture (the poster) pixel by pixel.
   const posterPixels = await page.evaluate(async () => {
@@ -148,7 +188,14 @@ try {
   const startWall = Date.now();
   await page.click('#start');
   // (Timing the whole show, nothing of the test runs in the page while the show starts.)
-  if (whole) await new Promise((r) => setTimeout(r, 2000));
+  if (whole) {
+    await new Promise((r) => setTimeout(r, 2000));
+    const m = await page.metrics();
+    const s = await page.evaluate(() => window.selvaLumen.strip);
+    console.log(`the first 2 s from the click: main-thread time ${(1000 * (m.TaskDuration - metricsBefore.TaskDuration)).toFixed(0)} ms; ` +
+      `the strip ${s.state}${s.state === 'made' ? ` ${s.ms.toFixed(0)} ms after the start (worker: load ${s.loadMs.toFixed(0)} ms, making ${s.makeMs.toFixed(0)} ms); ` +
+        `main thread: asking ${s.postMs.toFixed(2)} ms, receiving ${s.receiveMs.toFixed(2)} ms` : ''}`);
+  }
   await page.waitForFunction(() => window.selvaLumen.effect === 'title', { timeout: 20000 });
 
   // The retrace count against the page's clock over 10 s.
@@ -158,6 +205,15 @@ try {
   // (Not while timing the whole show: a screenshot and these comparisons hold
   // the page's thread up for a moment.)
   if (!whole) await checkTitlePicture();
+  if (!whole) await checkStrip();
+  // The strip, made by its worker once the show has begun, within 1.5 s of the start.
+  async function checkStrip() {
+    await page.waitForFunction(() => /made|failed/.test(window.selvaLumen.strip.state), { timeout: 20000, polling: 100 });
+    const s = await page.evaluate(() => ({ ...window.selvaLumen.strip, duration: window.selvaLumen.duration }));
+    check(s.state === 'made' && s.count === Math.floor(s.duration) + 1 && s.ms <= 1500,
+      `the strip: ${s.count} pictures, ${s.ms === null ? s.error : s.ms.toFixed(0) + ' ms'} from the start (at most 1500; the worker's load ${s.loadMs && s.loadMs.toFixed(0)} ms, ` +
+      `making ${s.makeMs && s.makeMs.toFixed(0)} ms); the page's thread: asking ${s.postMs && s.postMs.toFixed(2)} ms, receiving ${s.receiveMs && s.receiveMs.toFixed(2)} ms`);
+  }
   async function checkTitlePicture() {
     // The controls, shown since the click, hide first.
     await page.waitForFunction(() => !document.getElementById('stage').classList.contains('controls'), { timeout: 5000 });
@@ -238,6 +294,7 @@ try {
     check(cloudsAt - insectAt < 400, `Escape at the insect skips it: clouds at retrace ${cloudsAt}, ${cloudsAt - insectAt} after the insect began`);
     await new Promise((r) => setTimeout(r, 2000));
     await page.screenshot({ path: path.join(outDir, 'clouds.png') });
+    await checkPreviews();
     await checkPlayer();
     await checkLinks();
     await checkStereo();
@@ -318,6 +375,95 @@ try {
     await other.close();
   }
   check(consoleErrors.length === 0, `no console errors${consoleErrors.length ? ': ' + consoleErrors.join(' | ') : ''}`);
+
+  // The timeline's previews as the show plays: a hover shows the nearest
+  // second's picture above the pointer, the native strip's picture of that
+  // second (the contact sheet's, tools/show_strip.cpp: 10 a row, 4 px apart,
+  // 16 px labels), within 50 ms of the move; a drag shows them as it goes and
+  // seeks where it is let go.
+  async function checkPreviews() {
+    const facts = await page.evaluate(() => window.SELVA_LUMEN_FACTS);
+    const END = facts.endRetrace, W = facts.stripWidth, H = facts.stripHeight;
+    const sheet = await page.evaluate(async (png) => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + png;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width; c.height = img.height;
+      c.getContext('2d').drawImage(img, 0, 0);
+      window.selvaTestSheet = c;
+      return [img.width, img.height];
+    }, nativeContactSheet());
+    const count = Math.floor(facts.duration) + 1;
+    check(sheet[0] === 4 + 10 * (W + 4) && sheet[1] === 4 + Math.ceil(count / 10) * (H + 16),
+      `the native contact sheet: ${sheet[0]} × ${sheet[1]}, ${count} pictures`);
+    // Bytes of the preview's picture that differ from the native strip's picture i.
+    const previewDiffers = (i) => page.evaluate((i, W, H) => {
+      const got = document.getElementById('preview-picture').getContext('2d').getImageData(0, 0, W, H).data;
+      const want = window.selvaTestSheet.getContext('2d').getImageData(4 + (i % 10) * (W + 4), 4 + Math.floor(i / 10) * (H + 16), W, H).data;
+      let wrong = 0;
+      for (let k = 0; k < got.length; ++k) if (got[k] !== want[k]) ++wrong;
+      return wrong;
+    }, i, W, H);
+    const seen = () => page.evaluate(() => {
+      const f = document.getElementById('preview'), t = document.getElementById('tip');
+      const fb = f.getBoundingClientRect(), tb = t.getBoundingClientRect(), lb = document.getElementById('timeline').getBoundingClientRect();
+      return { shown: !f.hidden, picture: window.selvaLumen.hoverPicture, hoverMs: window.selvaLumen.hoverMs, tip: t.hidden ? null : t.textContent,
+        // Above the tip, which is above the timeline; 4:3.
+        placed: fb.bottom <= tb.top + 1 && tb.bottom <= lb.top + 2 && Math.abs(fb.width * 3 - fb.height * 4) <= 12,
+        centre: (fb.left + fb.right) / 2, moment: window.selvaLumen.moment, seeking: document.getElementById('stage').classList.contains('seeking') };
+    });
+    const at = (seconds) => timelinePoint(seconds / facts.retraceMs * 1000 + 0.5, END);
+    await page.mouse.move(640, 400);
+    // Seconds under the pointer and the picture they show (the nearest second; the last a moment before the end).
+    const cases = [[0.3, 0], [17.7, 18], [55.3, 55], [106.7, 107], [175.4, 175], [facts.duration - 0.1, count - 1]];
+    const hovers = [];
+    let shot = false;
+    for (const [s, want] of cases) {
+      const [x, y] = await at(s);
+      await page.mouse.move(x, y);
+      await sleep(150);
+      const v = await seen();
+      const wrong = await previewDiffers(want);
+      hovers.push(v.hoverMs);
+      check(v.shown && v.picture === want && wrong === 0 && v.placed && v.hoverMs <= 50,
+        `a hover at ${s.toFixed(1)} s shows the picture of ${want} s above "${v.tip}", the native strip's (${wrong} bytes differ), ` +
+        `${v.hoverMs === null ? '-' : v.hoverMs.toFixed(1)} ms from the move to the frame that shows it`);
+      if (!shot && want === 107) {
+        await page.screenshot({ path: path.join(outDir, 'hover.png') });
+        shot = true;
+      }
+    }
+    const sorted = [...hovers].sort((a, b) => a - b);
+    console.log(`hover to picture: min ${sorted[0].toFixed(1)}, median ${sorted[sorted.length >> 1].toFixed(1)}, max ${sorted[sorted.length - 1].toFixed(1)} ms`);
+    await page.mouse.move(640, 300);
+    await sleep(100);
+    check(!(await seen()).shown, 'the pointer off the timeline: the picture is gone');
+
+    // A drag: the pictures follow and nothing seeks until the button is let go.
+    const playing = await snap(), dragBegan = Date.now();
+    let [x, y] = await at(60.2);
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    const followed = [];
+    for (const s of [70.2, 80.2, 90.2]) {
+      [x, y] = await at(s);
+      await page.mouse.move(x, y, { steps: 4 });
+      await sleep(120);
+      const v = await seen();
+      followed.push(v.picture === Math.round(s) && v.shown && !v.seeking && (await previewDiffers(Math.round(s))) === 0);
+    }
+    await page.screenshot({ path: path.join(outDir, 'drag.png') });
+    const during = await snap(), dragSeconds = (Date.now() - dragBegan) / 1000;
+    const wait = await armEvent('seek');
+    await page.mouse.up();
+    const landedAt = await wait();
+    check(followed.every(Boolean) && during.moment >= playing.moment && during.moment - playing.moment < (dragSeconds + 0.5) * RATE && landedAt &&
+      Math.abs(landedAt.time - 90.2) < 0.2,
+      `a drag from 60 s to 90 s shows the pictures of 70, 80 and 90 s as it goes (${followed.join(', ')}), no seek meanwhile, ` +
+      `and lands at ${landedAt && landedAt.time.toFixed(2)} s when let go`);
+    await page.mouse.move(640, 300);
+  }
 
   // The player on the show as it plays (after Escape at the insect, in the clouds).
   async function checkPlayer() {
@@ -570,6 +716,26 @@ try {
     const s = await snap();
     check(/Tap/.test(hint) && !/Space/.test(hint) && shown && landedAt && s.effect === 'water' && hidden,
       `on a touch screen the hint says "${hint}"; a tap shows the controls, a tap on the timeline goes to ${landedAt && (landedAt.time).toFixed(1)} s (${s.effect}), and they hide after 2 s`);
+    // A finger dragged along the timeline shows the pictures as it goes; lifted, it seeks there and the picture goes.
+    await page.touchscreen.tap(195, 420);
+    await sleep(300);
+    const point = (seconds) => timelinePoint(seconds / facts.retraceMs * 1000 + 0.5, facts.endRetrace);
+    let [tx, ty] = await point(20.2);
+    await page.touchscreen.touchStart(tx, ty);
+    const pictures = [];
+    for (const sec of [30.2, 40.2]) {
+      [tx, ty] = await point(sec);
+      await page.touchscreen.touchMove(tx, ty);
+      await sleep(120);
+      pictures.push(await page.evaluate(() => (document.getElementById('preview').hidden ? -1 : window.selvaLumen.hoverPicture)));
+    }
+    await page.screenshot({ path: path.join(outDir, 'touch-drag.png') });
+    const lifted = await armEvent('seek');
+    await page.touchscreen.touchEnd();
+    const touchLanded = await lifted();
+    const gone = await page.evaluate(() => document.getElementById('preview').hidden);
+    check(pictures.join() === '30,40' && touchLanded && Math.abs(touchLanded.time - 40.2) < 0.5 && gone,
+      `a finger dragged on the timeline shows the pictures of ${pictures.join(' and ')} s, and lifted lands at ${touchLanded && touchLanded.time.toFixed(2)} s, the picture gone`);
     await page.setViewport({ width: 1280, height: 960 });
   }
 
