@@ -41,6 +41,8 @@ const frame = part('dissolve') + 80;
 const fiveParts = Array(5).fill('partAfter');
 const script = [
   { at: 200, keys: [57, 185] },  // Space pressed and released: the show's, not the player's
+  { at: 250, commands: ['pause'] },
+  { at: 0, hold: 4, commands: ['play'] },  // on from where it held, after three whole holds
   { at: 300, commands: fiveParts },
   { at: part('dissolve') + 30, commands: ['partBefore', 'forward'] },  // within the grace: the part before
   { at: part('bobs') + 701 + 50, commands: ['beginning'] },  // a restart
