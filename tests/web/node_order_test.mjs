@@ -45,7 +45,7 @@ const script = [
   { at: 0, hold: 4, commands: ['play'] },  // on from where it held, after three whole holds
   { at: 300, commands: fiveParts },
   { at: part('dissolve') + 30, commands: ['partBefore', 'forward'] },  // within the grace: the part before
-  { at: part('bobs') + 701 + 50, commands: ['beginning'] },  // a restart
+  { at: part('bobs') + facts.stepRetraces + 50, commands: ['beginning'] },  // a restart
   { at: 300, commands: fiveParts },
   { at: frame - 1, commands: ['pause', 'frameOn', 'frameOn', 'frameBack'] },
   { at: 0, hold: 3, commands: ['forward', 'play'] },  // after two whole holds
@@ -87,6 +87,7 @@ const web = {
   commands: [],
   wait(ms, wakeUp) {
     log.push({ e: 'wait', ms, held });
+    // Exactly as asked (the strictest a page's timer can be), and never nothing.
     let advance = Math.max(ms, 1e-6);
     if (held && next < script.length && script[next].at === 0 && ++holds >= script[next].hold) {
       // The page wakes a held show at once for a command.
@@ -95,6 +96,8 @@ const web = {
       advance = Math.min(advance, 1);
     } else if (held && ms !== HOLD_MS) {
       fault(`a wait of ${ms} ms while paused`);
+    } else if (held && holds > 100) {
+      fault('held on for good');
     }
     now += advance;
     setImmediate(wakeUp);
@@ -180,6 +183,7 @@ function give(burst) {
 const trace = path.join(tmp, 'wasm.trace');
 const started = Date.now();
 await new Promise((resolve, reject) => {
+  // Under node the module's clock (emscripten_get_now) is process.hrtime: the fake clock stands in for it.
   const fakeProcess = new Proxy(process, {
     get(target, key) {
       if (key === 'hrtime') return () => [Math.floor(now / 1000), (now % 1000) * 1e6];
