@@ -1,6 +1,7 @@
 // The web build's entry. In the page: the show on the web back end, its
 // trace lines sent to the page (which follows the show by them). Under node:
-// the host options as the native program takes them, on the virtual clock,
+// the host options as the native program takes them, on the virtual clock
+// (on the web back end when a test gives the page's side, Module.web),
 // and --sound FILE for the sound as raw samples (recording needs processes,
 // which wasm has not). Built natively too, for the exactness test's sound.
 // Under Asyncify main's return value never reaches the caller, so the end is
@@ -28,6 +29,9 @@
 extern "C" {
 // web/library_web.js: whether this runs in the page; the show's end, told to the page.
 int web_is_page();
+// Whether Module.web, the page's side of WebBackend, is given: in the page,
+// or by a test under node that plays the page (tests/web/node_order_test.mjs).
+int web_has_page_side();
 void web_show_end(int code);
 }
 #else
@@ -87,7 +91,7 @@ int run(int argc, char** argv) {
     try {
         std::unique_ptr<Host> host;
 #ifdef __EMSCRIPTEN__
-        if (page && !options.fast && sound_file.empty()) host = std::make_unique<WebHost>(options);
+        if (web_has_page_side() && !options.fast && sound_file.empty()) host = std::make_unique<WebHost>(options);
 #endif
         if (!host) {
             std::unique_ptr<ShowSink> sink;

@@ -1,8 +1,12 @@
 // The page's side of the web back end (host/web/web_host.cpp). Module.web is
-// set by the page (run.js); none of these is called under node.
+// set by the page (run.js), or under node by a test that plays the page;
+// without it none of these but the first two is called.
 mergeInto(LibraryManager.library, {
   web_is_page: function() {
     return typeof window !== 'undefined' ? 1 : 0;
+  },
+  web_has_page_side: function() {
+    return Module['web'] ? 1 : 0;
   },
   web_show_end: function(code) {
     if (Module['onShowEnd']) Module['onShowEnd'](code);

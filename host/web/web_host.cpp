@@ -102,7 +102,7 @@ void WebBackend::wait_retrace() {
     // retrace it missed; the effects that catch up step that many.
     const uint64_t target = std::max(retraces_in(emscripten_get_now() - start_ms_), retraces_) + 1;
     const double due = start_ms_ + static_cast<double>(target) * RETRACE_MS;
-    for (double left; (left = due - emscripten_get_now()) > 0;) web_wait(left);
+    while (retraces_in(emscripten_get_now() - start_ms_) < target) web_wait(std::max(due - emscripten_get_now(), 0.01));
     count_retraces();
 }
 
