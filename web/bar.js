@@ -148,7 +148,7 @@
 
   // A link that starts the show at the moment on the screen.
   async function copyLink() {
-    const link = location.origin + location.pathname + '?t=' + clock.clockText(status.moment, true) + (P.loop ? '&loop' : '');
+    const link = location.origin + location.pathname + '?t=' + clock.listedText(status.moment) + (P.loop ? '&loop' : '');
     status.link = link;
     let copied = false;
     try { await navigator.clipboard.writeText(link); copied = true; } catch (e) { /* below */ }

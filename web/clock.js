@@ -14,6 +14,13 @@
     const s = tenths ? Math.floor(t / 10) : t;
     return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0') + (tenths ? '.' + (t % 10) : '');
   }
+  // "1:40.5" for a link or a list: the tenth rounded up, so that ?t= or
+  // --start at it lands on retrace r's picture or within the tenth after.
+  function listedText(retrace) {
+    const n = BigInt(Math.max(0, Math.round(retrace))) * DEN * 10n;
+    const t = Number((n + NUM - 1n) / NUM), s = Math.floor(t / 10);
+    return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0') + '.' + (t % 10);
+  }
   // The first retrace at or after `s` seconds, as --start rounds nine
   // decimals, within the show; a nanosecond's slack, so that a moment's own
   // time (seconds(r), a double) is r again.
@@ -30,5 +37,5 @@
     const ns = (BigInt(r - 1) * DEN * 1000000000n) / NUM + 1n;
     return String(ns / 1000000000n) + '.' + String(ns % 1000000000n).padStart(9, '0');
   }
-  P.clock = { END, seconds, clockText, retraceAt, startArgument };
+  P.clock = { END, seconds, clockText, listedText, retraceAt, startArgument };
 })(self.SelvaLumenPage);
