@@ -84,9 +84,3 @@ bool AllocationStack::free_last() {
     top_ = b.offset;
     return true;
 }
-
-void AllocationStack::reset() {
-    while (free_last()) {
-    }
-    requests_ = 0;
-}

@@ -27,8 +27,6 @@ public:
     AllocResult allocate(uint32_t size);
     // Frees the most recent block still held; false when none is held.
     bool free_last();
-    // Frees every block and counts requests from the first again (a restart).
-    void reset();
 
     size_t blocks_held() const { return blocks_.size(); }
     uint64_t bytes_held() const { return top_; }
