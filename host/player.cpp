@@ -17,6 +17,8 @@ void ShowPlayer::set_paused(bool paused) {
 }
 
 void ShowPlayer::serve(uint64_t count) {
+    // Most polls bring nothing: playing on, nothing to take.
+    if (queued_ == 0 && !paused_) return;
     for (;;) {
         std::optional<uint64_t> target;
         bool stayed = false;

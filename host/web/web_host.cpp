@@ -138,10 +138,12 @@ void WebBackend::hold() {
     poll_events();
 }
 
-void WebBackend::stayed() {
+void WebBackend::tell(int event, uint64_t count) {
     const ShowMoment m = host_->moment();
-    web_player(STAYED, static_cast<double>(host_->retrace_count()), static_cast<double>(m.retrace), part_index(m));
+    web_player(event, static_cast<double>(count), static_cast<double>(m.retrace), part_index(m));
 }
+
+void WebBackend::stayed() { tell(STAYED, host_->retrace_count()); }
 
 void WebBackend::pause(bool paused) {
     const double now = emscripten_get_now();
@@ -152,9 +154,7 @@ void WebBackend::pause(bool paused) {
         start_ms_ += now - held_since_ms_;
         music_start_ms_ += now - held_since_ms_;
     }
-    const ShowMoment m = host_->moment();
-    web_player(paused ? HELD : PLAYING, static_cast<double>(host_->retrace_count()), static_cast<double>(m.retrace),
-               part_index(m));
+    tell(paused ? HELD : PLAYING, host_->retrace_count());
 }
 
 int WebBackend::part_index(const ShowMoment& m) const {
@@ -253,6 +253,5 @@ void WebBackend::resume(const Landing& landing) {
     music_start_ms_ = now - static_cast<double>(landing.music) * 1000.0 / MUSIC_SAMPLE_RATE;
     // Paused, it stays paused here: the hold counts from the landing.
     if (host_->paused()) held_since_ms_ = now;
-    const ShowMoment m = host_->moment();
-    web_player(LANDED, static_cast<double>(landing.retrace), static_cast<double>(m.retrace), part_index(m));
+    tell(LANDED, landing.retrace);
 }

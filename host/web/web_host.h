@@ -37,6 +37,8 @@ public:
 
 private:
     void count_retraces();
+    // What became of the player's requests (PlayerEvent), at retrace `count`.
+    void tell(int event, uint64_t count);
     // The part's place in the timeline, -1 before the first.
     int part_index(const ShowMoment& m) const;
     // The music: queued to the page a cushion ahead of the listener, or
